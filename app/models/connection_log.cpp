@@ -67,6 +67,7 @@ class ConnectionStore final {
     return _forgotten.value(_forgottenOrder.front()).closedAt;
   }
   LogEntry* head() const { return _head; }
+  LogEntry* tail() const { return _tail; }
 
   QList<qint32> slotGenerations() const {
     return QList<qint32>(_generations.begin(), _generations.begin() + _slotCount);
@@ -208,12 +209,18 @@ class ConnectionStore final {
     return true;
   }
 
-  // Copies the first four values of sample j (counters and speeds) into the slot.
-  bool takeSample(qint32 slot, const qint64* values) {
+  // Copies the first four values of a sample (counters and speeds) into the slot; the counters
+  // alone when speeds are kept.
+  bool takeSample(qint32 slot, const qint64* values, PollSpeeds speeds) {
     const size_t s = size_t(slot);
-    if (_uploads[s] == values[0] && _downloads[s] == values[1] && _uploadSpeeds[s] == values[2] &&
-        _downloadSpeeds[s] == values[3])
-      return false;
+    const bool countersMoved = _uploads[s] != values[0] || _downloads[s] != values[1];
+    if (speeds == PollSpeeds::kept) {
+      if (!countersMoved) return false;
+      _uploads[s] = values[0];
+      _downloads[s] = values[1];
+      return true;
+    }
+    if (!countersMoved && _uploadSpeeds[s] == values[2] && _downloadSpeeds[s] == values[3]) return false;
     _uploads[s] = values[0];
     _downloads[s] = values[1];
     _uploadSpeeds[s] = values[2];
@@ -232,6 +239,7 @@ class ConnectionStore final {
   // ---- polls ----
 
   qint32 nextPollNumber() { return _pollNumber = qint32(quint32(_pollNumber) + 1); }
+  qint32 pollNumber() const { return _pollNumber; }
   qint32 slotCount() const { return _slotCount; }
   qint32 generationOf(qint32 slot) const { return _generations[size_t(slot)]; }
   bool slotIsOpen(qint32 slot) const { return _states[size_t(slot)] == 1; }
@@ -414,7 +422,7 @@ ConnectionLog::ConnectionLog() : _store(std::make_shared<ConnectionStore>()) {}
 ConnectionLog::ConnectionLog(std::shared_ptr<ConnectionStore> store, qint64 version)
     : _store(std::move(store)), _version(version) {}
 
-ConnectionLog ConnectionLog::poll(TrackerPollBatch& batch, const DateTime& now) const {
+ConnectionLog ConnectionLog::poll(TrackerPollBatch& batch, const DateTime& now, PollSpeeds speeds) const {
   ConnectionStore& store = *_store;
   const qint64 version = _version + 1;
   const qsizetype earlierSize = store.size();
@@ -426,7 +434,11 @@ ConnectionLog ConnectionLog::poll(TrackerPollBatch& batch, const DateTime& now) 
   bool late = false;
 
   for (qsizetype i = 0; i < batch.fresh.size(); ++i) {
-    const TrackerInfo& f = batch.fresh[i];
+    TrackerInfo& f = batch.fresh[i];
+    if (speeds == PollSpeeds::kept) {
+      f.uploadSpeed.reset();
+      f.downloadSpeed.reset();
+    }
     LogEntry* e = store.find(f.id);
     if (!e) {
       if (store.isForgotten(f.id)) continue;
@@ -453,7 +465,7 @@ ConnectionLog ConnectionLog::poll(TrackerPollBatch& batch, const DateTime& now) 
       const qint32 s = slots[j];
       if (s < 0 || s >= slotCount || store.generationOf(s) != generations[j] || !store.slotIsOpen(s)) continue;
       if (!store.stamp(s, pollNumber)) continue;
-      changed |= store.takeSample(s, values + j * TrackerSamples::kValuesPerConnection);
+      changed |= store.takeSample(s, values + j * TrackerSamples::kValuesPerConnection, speeds);
       ++seen;
     }
   }
@@ -482,6 +494,7 @@ ConnectionLog ConnectionLog::sync(const QList<TrackerInfo>& connections, const D
   ConnectionStore& store = *_store;
   const qint64 version = _version + 1;
   const qsizetype earlierSize = store.size();
+  store.nextPollNumber();
   QSet<QString> ids;
   ids.reserve(connections.size());
   bool changed = false;
@@ -594,6 +607,8 @@ std::optional<qint64> ConnectionLog::seqOf(const QString& id) const {
 
 qsizetype ConnectionLog::activeCount() const { return _store->activeCount(); }
 
+qint32 ConnectionLog::pollCount() const { return _store->pollNumber(); }
+
 QList<qint32> ConnectionLog::slotGenerations() const { return _store->slotGenerations(); }
 
 QList<TrackerInfo> ConnectionLog::list() const {
@@ -604,6 +619,11 @@ QList<TrackerInfo> ConnectionLog::list() const {
     _list = std::move(out);
   }
   return *_list;
+}
+
+void ConnectionLog::visitOpenNewestFirst(const std::function<bool(const TrackerInfo&)>& visit) const {
+  for (LogEntry* e = _store->tail(); e; e = e->prev)
+    if (_store->isOpen(*e) && !visit(_store->infoOf(*e))) return;
 }
 
 std::optional<QList<ConnectionChange>> ConnectionLog::changesSince(qint64 version) const {

@@ -13,6 +13,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -39,6 +40,10 @@ struct EnumTraits<ConnectionChangeKind> {
       {ConnectionChangeKind::closed, "closed", "closed"},
       {ConnectionChangeKind::removed, "removed", "removed"}}};
 };
+
+// Where a poll's speeds come from: the sampler of the batch, or the log itself, which keeps what
+// it holds (a reader that shows no speeds leaves them to the sampling reader).
+enum class PollSpeeds { sampled, kept };
 
 struct ConnectionChange {
   QString id;
@@ -82,9 +87,12 @@ class ConnectionLog final {
 
   // Merges one batch of the speed sampler; fills in the log slot and generation of each fresh
   // connection in `batch.samples`. Open connections missing from the batch that started more
-  // than a second before `now` (when the poll began) are closed at `now`.
-  ConnectionLog poll(TrackerPollBatch& batch, const DateTime& now) const;
-  // Merges a complete list of the core's live connections, closing the missing ones as `poll`.
+  // than a second before `now` (when the poll began) are closed at `now`. With speeds kept, the
+  // batch's speeds are dropped (its fresh connections lose theirs) and the merge is that of
+  // `sync` over the same list, counters alone taken from the samples.
+  ConnectionLog poll(TrackerPollBatch& batch, const DateTime& now, PollSpeeds speeds = PollSpeeds::sampled) const;
+  // Merges a complete list of the core's live connections, closing the missing ones as `poll`;
+  // speeds the list does not carry are kept.
   ConnectionLog sync(const QList<TrackerInfo>& connections, const DateTime& now) const;
   // Adds connections from request events; an evicted connection comes back as a new entry, a
   // known one only takes DNS query ids when it has none.
@@ -106,10 +114,17 @@ class ConnectionLog final {
   std::optional<TrackerInfo> lastOf(const QString& id) const;
   std::optional<qint64> seqOf(const QString& id) const;
   qsizetype activeCount() const;
+  // Counts the whole lists merged into the store by `poll` and `sync` (wrapping), whether they
+  // changed anything or not: a reader whose own last poll no longer holds the count knows that
+  // another reader merged a list since.
+  qint32 pollCount() const;
   // The generation of each slot taken so far.
   QList<qint32> slotGenerations() const;
   // Every entry's connection in log order (by start, then sequence number); built once per value.
   QList<TrackerInfo> list() const;
+  // Hands `visit` each open entry's connection, newest first (the reverse of log order), without
+  // a copy, until it returns false; the reference lasts until the log's next operation.
+  void visitOpenNewestFirst(const std::function<bool(const TrackerInfo&)>& visit) const;
   // The changes after `version`, oldest first; none when records after it may have been dropped
   // or `version` is newer than this value's, and the caller rebuilds from `list`.
   std::optional<QList<ConnectionChange>> changesSince(qint64 version) const;

@@ -61,9 +61,9 @@ void Requests::updateTraffic(const QHash<QString, TrafficFigures>& figures) {
   setValue(value().updateTraffic(figures));
 }
 
-bool Requests::poll(TrackerPollBatch& result, const ConnectionLog& entries, const DateTime& time) {
+bool Requests::poll(TrackerPollBatch& result, const ConnectionLog& entries, const DateTime& time, PollSpeeds speeds) {
   if (!mounted() || !value().sharesStoreWith(entries)) return false;
-  setValue(value().poll(result, time));
+  setValue(value().poll(result, time, speeds));
   return true;
 }
 

@@ -64,7 +64,8 @@ class Requests final : public AutoDisposeNotifierMixin<ConnectionLog> {
   void updateTraffic(const QHash<QString, TrafficFigures>& figures);
   // Apply a poll begun when the log was `entries`; false when the log was replaced meanwhile
   // (a full setup) or the notifier is gone.
-  bool poll(TrackerPollBatch& result, const ConnectionLog& entries, const DateTime& time);
+  bool poll(TrackerPollBatch& result, const ConnectionLog& entries, const DateTime& time,
+            PollSpeeds speeds = PollSpeeds::sampled);
   bool sync(const QList<TrackerInfo>& connections, const ConnectionLog& entries, const DateTime& time);
 };
 

@@ -8,7 +8,10 @@
 
 namespace ov {
 
-ConnectionPoller::ConnectionPoller() : _state(std::make_shared<State>()) {}
+ConnectionPoller::ConnectionPoller(PollSpeeds speeds, QString errorPrefix) : _state(std::make_shared<State>()) {
+  _state->speeds = speeds;
+  _state->errorPrefix = std::move(errorPrefix);
+}
 
 QCoro::Task<void> ConnectionPoller::read(ProviderContainer& container, std::function<bool()> isCurrent) {
   const std::shared_ptr<State> state = _state;
@@ -21,7 +24,10 @@ QCoro::Task<void> ConnectionPoller::read(ProviderContainer& container, std::func
     }
     const ConnectionLog entries = *state->entries;
     const TrackerSamples samples = state->samples;
-    const QList<qint32> generations = log.slotGenerations();
+    // The samples' shapes are those this poller last merged; after another reader's merge the
+    // log may hold others, so no slot counts as known and every connection is read whole (the
+    // speeds still run on from the samples).
+    const QList<qint32> generations = log.pollCount() == state->pollCount ? log.slotGenerations() : QList<qint32>();
     const DateTime time = DateTime::now();
     TrackerPollBatch batch;
     if (container.read(coreStatusProvider) == CoreStatus::connected) {
@@ -34,14 +40,43 @@ QCoro::Task<void> ConnectionPoller::read(ProviderContainer& container, std::func
       batch = pollTrackerInfos({}, samples, time, generations);
     }
     if (n < state->applied || !isCurrent()) co_return;
-    if (container.notifier(requestsProvider).poll(batch, entries, time)) {
+    if (container.notifier(requestsProvider).poll(batch, entries, time, state->speeds)) {
       state->applied = n;
       state->samples = batch.samples;
+      state->pollCount = container.read(requestsProvider).pollCount();
     }
   } catch (const std::exception&) {
     const std::exception_ptr error = std::current_exception();
-    commonPrint().log(QStringLiteral("updateConnections error: ") + compactError(error), coreFailureLogLevel(error));
+    commonPrint().log(state->errorPrefix + compactError(error), coreFailureLogLevel(error));
   }
+}
+
+TrackerInfo OpenConnection::info() const {
+  TrackerInfo out = *body;
+  out.upload = upload;
+  out.download = download;
+  out.uploadSpeed = uploadSpeed;
+  out.downloadSpeed = downloadSpeed;
+  return out;
+}
+
+QList<OpenConnection> ConnectionsPolling::State::openOf(const ConnectionLog& log) {
+  std::optional<QList<ConnectionChange>> changes;
+  if (bodiesOf && bodiesOf->sharesStoreWith(log)) changes = log.changesSince(bodiesOf->version());
+  if (changes)
+    for (const ConnectionChange& c : *changes) bodies.remove(c.id);
+  else
+    bodies.clear();
+  bodiesOf = log;
+  QList<OpenConnection> open;
+  open.reserve(log.activeCount());
+  log.visitOpenNewestFirst([&](const TrackerInfo& c) {
+    auto it = bodies.find(c.id);
+    if (it == bodies.end()) it = bodies.insert(c.id, std::make_shared<const TrackerInfo>(c));
+    open.append(OpenConnection{*it, c.upload, c.download, c.uploadSpeed, c.downloadSpeed});
+    return true;
+  });
+  return open;
 }
 
 ConnectionsPolling::ConnectionsPolling(Hooks hooks) : _state(std::make_shared<State>()) {
@@ -74,24 +109,17 @@ QCoro::Task<void> ConnectionsPolling::poll(ProviderContainer& container, std::fu
     co_return;
   }
   try {
-    const std::shared_ptr<CoreHandlerInterface> core = container.read(coreHandlerProvider);
     if (state->hooks.readsList()) {
-      const ConnectionLog entries = container.read(requestsProvider);
-      const DateTime time = DateTime::now();
-      auto asReceived = [](const QList<TrackerInfo>& received) { return received; };
-      auto call = core->getConnectionsWith(asReceived);
-      const QList<TrackerInfo> list = co_await call;
-      if (!isCurrent()) co_return;
-      if (!container.notifier(requestsProvider).sync(list, entries, time)) co_return;
-      state->setCount(list.size());
-      const QList<TrackerInfo> all = container.read(requestsProvider).list();
-      QList<TrackerInfo> open;
+      const qint64 applied = state->lists.applied();
+      // Named, not a temporary inside the co_await: GCC 12 destroys such temporaries twice.
+      QCoro::Task<void> reading = state->lists.read(container, isCurrent);
+      co_await reading;
+      if (state->lists.applied() == applied) co_return;
+      state->setCount(state->lists.samples().size());
+      const QList<OpenConnection> open = state->openOf(container.read(requestsProvider));
       qint64 tcp = 0;
-      for (qsizetype i = all.size() - 1; i >= 0; --i) {
-        if (all[i].closedAt) continue;
-        if (all[i].metadata.network.toLower() == u"tcp") ++tcp;
-        open.append(all[i]);
-      }
+      for (const OpenConnection& c : open)
+        if (c.body->metadata.network.compare(u"tcp", Qt::CaseInsensitive) == 0) ++tcp;
       state->hooks.whenSettled([weak = std::weak_ptr<State>(state), open, tcp] {
         const std::shared_ptr<State> s = weak.lock();
         // Nothing open before or now: the card stays as drawn (an idle dashboard draws no frame).
@@ -102,6 +130,7 @@ QCoro::Task<void> ConnectionsPolling::poll(ProviderContainer& container, std::fu
         s->hooks.changed();
       });
     } else {
+      const std::shared_ptr<CoreHandlerInterface> core = container.read(coreHandlerProvider);
       auto call = core->getConnectionCount();
       const qint64 count = co_await call;
       if (isCurrent()) state->setCount(count);

@@ -5,6 +5,7 @@
 // connection cards (a count, or the live list of the table card). Both run on the UI loop.
 
 #include <QCoro/QCoroTask>
+#include <QHash>
 #include <QList>
 
 #include <chrono>
@@ -22,12 +23,15 @@ class ProviderContainer;
 
 class ConnectionPoller final {
  public:
-  ConnectionPoller();
+  // `speeds`: whether the log takes the sampled speeds or keeps its own; `errorPrefix` starts
+  // the line a failure logs.
+  explicit ConnectionPoller(PollSpeeds speeds = PollSpeeds::sampled,
+                            QString errorPrefix = QStringLiteral("updateConnections error: "));
 
   // One poll: the core's list sampled against the previous poll (an empty list while the core
   // is not connected, which closes what is still open), handed to the connection log unless a
-  // later poll was applied first or `isCurrent` says no. Failures are logged
-  // ("updateConnections error: ") and go no further. The poller may go while a read waits.
+  // later poll was applied first or `isCurrent` says no. Failures are logged (the error prefix)
+  // and go no further. The poller may go while a read waits.
   QCoro::Task<void> read(ProviderContainer& container, std::function<bool()> isCurrent);
 
   qint64 issued() const { return _state->issued; }
@@ -38,10 +42,28 @@ class ConnectionPoller final {
   struct State {
     TrackerSamples samples = TrackerSamples::empty();
     std::optional<ConnectionLog> entries;  // the log the samples belong to
+    qint32 pollCount = 0;                  // the log's poll count after this poller's last poll
     qint64 issued = 0;
     qint64 applied = 0;
+    PollSpeeds speeds = PollSpeeds::sampled;
+    QString errorPrefix;
   };
   std::shared_ptr<State> _state;
+};
+
+// An open connection as the dashboard's table card holds it from one poll to the next: its
+// record as of the last change the log wrote down for it, shared by every poll until the next
+// such change, and the counters and speeds as the poll found them.
+struct OpenConnection {
+  std::shared_ptr<const TrackerInfo> body;  // its own counters and speeds are stale
+  qint64 upload = 0;
+  qint64 download = 0;
+  std::optional<qint64> uploadSpeed;
+  std::optional<qint64> downloadSpeed;
+
+  const QString& id() const { return body->id; }
+  // The whole record, as the log held it at the poll.
+  TrackerInfo info() const;
 };
 
 // The values and the poll of the dashboard's connection cards; the card's view owns one and
@@ -60,7 +82,8 @@ class ConnectionsPolling final {
   explicit ConnectionsPolling(Hooks hooks);
 
   qint64 count() const { return _state->count; }
-  const QList<TrackerInfo>& latest() const { return _state->latest; }
+  // The log's open connections after the last list read, newest first.
+  const QList<OpenConnection>& latest() const { return _state->latest; }
   qint64 tcpCount() const { return _state->tcp; }
   qint64 otherCount() const { return _state->other; }
 
@@ -71,11 +94,19 @@ class ConnectionsPolling final {
  private:
   struct State {
     Hooks hooks;
+    // The list's reader: the log merges only what moved, and keeps the speeds the requests
+    // view's own poll sampled.
+    ConnectionPoller lists{PollSpeeds::kept, QStringLiteral("dashboard connections error: ")};
     qint64 count = 0;
-    QList<TrackerInfo> latest;
+    QList<OpenConnection> latest;
     qint64 tcp = 0;
     qint64 other = 0;
+    // The bodies of open connections by id, current for the log value `bodiesOf`; an entry goes
+    // with any change record of its id.
+    QHash<QString, std::shared_ptr<const TrackerInfo>> bodies;
+    std::optional<ConnectionLog> bodiesOf;
     void setCount(qint64 value);
+    QList<OpenConnection> openOf(const ConnectionLog& log);
   };
   std::shared_ptr<State> _state;
 };

@@ -1,5 +1,7 @@
 #include "app/features/dashboard/ui/connections_table_card.h"
 
+#include <algorithm>
+
 #include "app/common/clock.h"
 #include "app/common/ui/app_localizations_scope.h"
 #include "app/common/ui/state_scope.h"
@@ -114,9 +116,35 @@ class ConnectionsTableCardState final : public tavik::RouteMotionHoldMixin<Activ
  private:
   // The open connections as the card shows them: none from the moment the card leaves the
   // connections feed until a poll brings a new list.
-  const QList<TrackerInfo>& openRows() const {
-    static const QList<TrackerInfo> none;
+  const QList<OpenConnection>& openRows() const {
+    static const QList<OpenConnection> none;
     return _staleOpen && _polling.latest().isSharedWith(*_staleOpen) ? none : _polling.latest();
+  }
+
+  // The rows the table shows of the open connections: only the shown ones' records are made,
+  // unless a sort needs every one (then once per poll).
+  QList<TrackerInfo> shownOpenRows(const QList<RecordColumn<TrackerInfo>>& columns, const RecordSort& sort) {
+    const QList<OpenConnection>& open = openRows();
+    const bool sorts = sort && std::any_of(columns.begin(), columns.end(), [&](const RecordColumn<TrackerInfo>& c) {
+                         return c.id == sort->columnId && c.sortKey;
+                       });
+    if (!sorts) {
+      if (!_shownOf || !open.isSharedWith(*_shownOf) || open.size() != _shownOf->size()) {
+        _shown.clear();
+        const qsizetype n = dashboardShownRows(open.size());
+        _shown.reserve(n);
+        for (qsizetype i = 0; i < n; ++i) _shown.append(open[i].info());
+        _shownOf = open;
+      }
+      return _shown;
+    }
+    if (!_wholeOf || !open.isSharedWith(*_wholeOf) || open.size() != _wholeOf->size()) {
+      _whole.clear();
+      _whole.reserve(open.size());
+      for (const OpenConnection& c : open) _whole.append(c.info());
+      _wholeOf = open;
+    }
+    return _sortedCut.rows(_whole, columns, sort);
   }
 
   tk::WidgetRef segmentStrip(tk::BuildContext& context, double width) {
@@ -175,10 +203,15 @@ class ConnectionsTableCardState final : public tavik::RouteMotionHoldMixin<Activ
     const QString id = tableCardIdOf(_feed);
     tk::KeyRef key = tk::valueKey(id);
     switch (_feed) {
-      case DashboardFeed::connections:
-        return tk::make<DashboardRecordTable<TrackerInfo>>(
-            id, openRows(), rowHeight, [t](double width) { return dashboardConnectionColumns(t, width); },
+      case DashboardFeed::connections: {
+        auto open = tk::make<DashboardRecordTable<TrackerInfo>>(
+            id, QList<TrackerInfo>(), rowHeight, [t](double width) { return dashboardConnectionColumns(t, width); },
             dashboardConnectionCell, key);
+        open->source = [this](const QList<RecordColumn<TrackerInfo>>& columns, const RecordSort& sort) {
+          return shownOpenRows(columns, sort);
+        };
+        return open;
+      }
       case DashboardFeed::requests:
         return tk::make<DashboardRecordTable<TrackerInfo>>(
             id, _requests, rowHeight, [t](double) { return dashboardRequestColumns(t); }, dashboardConnectionCell,
@@ -228,7 +261,11 @@ class ConnectionsTableCardState final : public tavik::RouteMotionHoldMixin<Activ
         if (mounted()) setState([] {});
       }}};
   DashboardFeed _feed = DashboardFeed::connections;
-  std::optional<QList<TrackerInfo>> _staleOpen;
+  std::optional<QList<OpenConnection>> _staleOpen;
+  // The records shown, and every record, of the open list each names.
+  std::optional<QList<OpenConnection>> _shownOf, _wholeOf;
+  QList<TrackerInfo> _shown, _whole;
+  DashboardRowCut<TrackerInfo> _sortedCut;
   QList<TrackerInfo> _requests;
   QList<DnsQuery> _dns;
   TimerHandle _snapshotTimer;

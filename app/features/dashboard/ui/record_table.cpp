@@ -53,7 +53,7 @@ class DashboardRecordTableState final : public TableColumnWidthsMixin<tk::State<
       ids.append(c.id);
     }
     const QList<double> widths = tavik::tableColumnWidths(layout, dashboardStoredWidths(ids, this->columnWidths()), width);
-    QList<T> shown = _cut.rows(table.rows, records, _sort);
+    QList<T> shown = table.source ? table.source(records, _sort) : _cut.rows(table.rows, records, _sort);
 
     auto column = tk::make<tk::Column>(std::vector<tk::WidgetRef>{
         header(context, columns, layout, widths, scale),

@@ -24,11 +24,15 @@ class DashboardRecordTable final : public tk::StatefulWidget {
   // The view of one row's cell of a column.
   using Cell = std::function<tk::WidgetRef(tk::BuildContext&, const QString& columnId, const T&)>;
 
+  // The rows shown for the columns and the sort, as DashboardRowCut cuts them from a whole feed.
+  using Source = std::function<QList<T>(const QList<RecordColumn<T>>& columns, const RecordSort& sort)>;
+
   DashboardRecordTable(QString tableId, QList<T> rows, double rowHeight, Columns columns, Cell cell, tk::KeyRef key = nullptr)
       : tk::StatefulWidget(std::move(key)), tableId(std::move(tableId)), rows(std::move(rows)), rowHeight(rowHeight),
         columns(std::move(columns)), cell(std::move(cell)) {}
   QString tableId;  // the key of the stored widths
   QList<T> rows;    // newest first
+  Source source;    // given: the shown rows come from it, not from `rows`
   double rowHeight;  // already scaled
   Columns columns;
   Cell cell;

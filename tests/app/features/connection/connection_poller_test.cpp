@@ -250,7 +250,7 @@ TEST_F(CardFixture, CountsThroughTheCoreOrReadsTheListOnTheConnectionsFeed) {
   run(card.poll(container, [] { return true; }));
   EXPECT_EQ(card.count(), 3);
   ASSERT_EQ(card.latest().size(), 3);
-  EXPECT_EQ(card.latest().front().id, u"t2"_qs) << "newest first";
+  EXPECT_EQ(card.latest().front().id(), u"t2"_qs) << "newest first";
   EXPECT_EQ(card.tcpCount(), 2);
   EXPECT_EQ(card.otherCount(), 1);
   ASSERT_TRUE(log()["t1"].has_value()) << "the shared log was brought up to date";
@@ -271,6 +271,53 @@ TEST_F(CardFixture, AnEmptyListPolledAgainChangesNothing) {
   run(card.poll(container, [] { return true; }));
   EXPECT_TRUE(card.latest().isEmpty()) << "the last one closed: the card is told";
   EXPECT_GT(changes, shown);
+}
+
+TEST_F(CardFixture, TheListKeepsTheRequestsViewsSpeedsAndTakesWhatItsPollsChanged) {
+  connect(true);
+  readsList = true;
+  ConnectionPoller requests;
+  core->connections["connections"] = {connectionJson("a", 100)};
+  run(requests.read(container, [] { return true; }));
+  clock.advance(1s);
+  core->connections["connections"] = {connectionJson("a", 1100)};
+  run(requests.read(container, [] { return true; }));
+  ASSERT_EQ(log()["a"]->downloadSpeed, 1000);
+
+  clock.advance(1s);
+  core->connections["connections"] = {connectionJson("a", 1500)};
+  run(card.poll(container, [] { return true; }));
+  EXPECT_EQ(log()["a"]->download, 1500);
+  EXPECT_EQ(log()["a"]->downloadSpeed, 1000) << "the card's poll samples no speeds";
+  ASSERT_EQ(card.latest().size(), 1);
+  EXPECT_EQ(card.latest().front().download, 1500);
+  const std::shared_ptr<const TrackerInfo> body = card.latest().front().body;
+  core->connections["connections"] = {connectionJson("a", 1550)};
+  run(card.poll(container, [] { return true; }));
+  EXPECT_EQ(card.latest().front().body, body) << "counters alone moved: the record is shared";
+  EXPECT_EQ(card.latest().front().info().download, 1550);
+  EXPECT_EQ(card.latest().front().info().downloadSpeed, 1000);
+
+  // The requests view takes a change of rule that the core then takes back: the card's next
+  // poll must restore it although its own last poll saw that very rule.
+  Json changed = connectionJson("a", 1600);
+  changed["rule"] = "GEOIP";
+  core->connections["connections"] = {changed};
+  run(requests.read(container, [] { return true; }));
+  ASSERT_EQ(log()["a"]->rule, u"GEOIP");
+  core->connections["connections"] = {connectionJson("a", 1700)};
+  run(card.poll(container, [] { return true; }));
+  EXPECT_EQ(log()["a"]->rule, u"MATCH");
+  EXPECT_EQ(card.latest().front().info().rule, u"MATCH");
+  EXPECT_NE(card.latest().front().body, body);
+  // And the other way round.
+  run(requests.read(container, [] { return true; }));
+  core->connections["connections"] = {changed};
+  run(card.poll(container, [] { return true; }));
+  ASSERT_EQ(log()["a"]->rule, u"GEOIP");
+  core->connections["connections"] = {connectionJson("a", 1800)};
+  run(requests.read(container, [] { return true; }));
+  EXPECT_EQ(log()["a"]->rule, u"MATCH");
 }
 
 TEST_F(CardFixture, AStopDuringThePollWritesNothing) {

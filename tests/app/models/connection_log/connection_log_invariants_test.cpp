@@ -1,4 +1,5 @@
-// Random sequences of every operation keep the log's invariants.
+// Random sequences of every operation keep the log's invariants, and its two merges of a whole
+// list agree.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -104,6 +105,85 @@ TEST(ConnectionLogInvariants, HoldUnderRandomOperations) {
   }
   EXPECT_GT(nextId, 3000);
   EXPECT_TRUE(log.forgottenBy().has_value());
+}
+
+// A poll that keeps the log's speeds merges as `sync` over the same list, through every event
+// between polls, while a sampling reader writes speeds and shapes of its own in between (each
+// reader, seeing another's merge in the poll count, then treats no slot as known).
+TEST(ConnectionLogInvariants, PollKeepingSpeedsMergesAsSync) {
+  std::mt19937 rng(32);
+  ConnectionLog synced;
+  ConnectionLog polled;
+  struct Reader {
+    TrackerSamples samples;
+    qint32 pollCount = 0;
+    ConnectionLog poll(const ConnectionLog& log, const QList<TrackerInfo>& live, double now, PollSpeeds speeds) {
+      const QList<qint32> generations = log.pollCount() == pollCount ? log.slotGenerations() : QList<qint32>();
+      TrackerPollBatch batch = pollTrackerInfos(live, samples, atSeconds(now), generations);
+      const ConnectionLog next = log.poll(batch, atSeconds(now), speeds);
+      samples = batch.samples;
+      pollCount = next.pollCount();
+      return next;
+    }
+  };
+  Reader keeping, samplingOfSynced, samplingOfPolled;
+  double now = 100;
+  int nextId = 0;
+  QList<TrackerInfo> live;
+  for (int step = 0; step < 1500; ++step) {
+    now += (rng() % 8) * 0.25;
+    for (int k = int(rng() % 5); k > 0; --k) {
+      TrackerInfo c = testing::connection(testing::idOf(nextId++), now - (rng() % 4) * 0.5);
+      if (rng() % 4 == 0) c.dnsQueries = {qint64(rng() % 9)};
+      live.append(c);
+    }
+    for (TrackerInfo& c : live) {
+      c.download += rng() % 3;  // often unmoved
+      if (rng() % 40 == 0) c.rule = QStringLiteral("R%1").arg(rng() % 2);  // and back again
+      if (rng() % 90 == 0) c.closedAt = atSeconds(now);
+    }
+    const qint64 syncedVersion = synced.version();
+    const qint64 polledVersion = polled.version();
+    switch (rng() % 6) {
+      case 0:
+      case 1:
+        synced = synced.sync(live, atSeconds(now));
+        polled = keeping.poll(polled, live, now, PollSpeeds::kept);
+        break;
+      case 2:
+        synced = samplingOfSynced.poll(synced, live, now, PollSpeeds::sampled);
+        polled = samplingOfPolled.poll(polled, live, now, PollSpeeds::sampled);
+        break;
+      case 3:
+        if (!live.isEmpty()) {
+          TrackerInfo c = live[qsizetype(rng() % live.size())];
+          c.dnsQueries = {qint64(50 + step)};
+          synced = synced.open({c});
+          polled = polled.open({c});
+        }
+        break;
+      case 4:
+        if (!live.isEmpty()) {
+          const TrackerInfo& c = live[qsizetype(rng() % live.size())];
+          synced = synced.updateTraffic({{c.id, TrafficFigures{c.download + 7, c.upload}}});
+          polled = polled.updateTraffic({{c.id, TrafficFigures{c.download + 7, c.upload}}});
+        }
+        break;
+      default:
+        if (!live.isEmpty()) {
+          const QString id = live[qsizetype(rng() % live.size())].id;
+          synced = synced.close({id}, atSeconds(now));
+          polled = polled.close({id}, atSeconds(now));
+        }
+    }
+    live.removeIf([](const TrackerInfo& c) { return c.closedAt.has_value(); });
+    while (live.size() > 200) live.removeFirst();
+
+    ASSERT_EQ(polled.list(), synced.list()) << "step " << step;
+    ASSERT_EQ(polled.version() - polledVersion, synced.version() - syncedVersion) << "step " << step;
+    ASSERT_EQ(polled.changesSince(polledVersion), synced.changesSince(syncedVersion)) << "step " << step;
+  }
+  EXPECT_GT(nextId, 2000);
 }
 
 }  // namespace
