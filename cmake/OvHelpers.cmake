@@ -71,17 +71,17 @@ function(ov_add_glob_library name root)
   endif()
 endfunction()
 
-# ov_link_self_contained(TARGET LIB): links LIB and every library of the project it needs into
-# TARGET itself, so that TARGET maps no library of the build tree whatever OV_SHARED_LIBS says:
-# under OV_SHARED_LIBS the object files of those libraries go in through one archive,
-# TARGET_parts, so that only the units TARGET uses are linked, as from the static libraries
-# (every unit would bring its start-up work and the system libraries it alone needs), and
-# only what lies outside the project (system libraries, static helpers) is linked beside it.
+# ov_link_self_contained(TARGET LIB [FUNCTION_SECTIONS] [REPLACE DEP WITH...]): links LIB and
+# every library of the project it needs into TARGET itself, so that TARGET maps no library of the
+# build tree whatever OV_SHARED_LIBS says: the object files of those libraries go in through one
+# archive, TARGET_parts, so that only the units TARGET uses are linked, as from the static
+# libraries (every unit would bring its start-up work and the system libraries it alone needs),
+# and only what lies outside the project (system libraries, static helpers) is linked beside it.
+# FUNCTION_SECTIONS compiles those libraries with a section per function and object, so that the
+# linker can drop and order them one by one. REPLACE links each outside DEP named as the WITH
+# given after it (a system library as its archive, say).
 function(ov_link_self_contained target lib)
-  if(NOT OV_SHARED_LIBS)
-    target_link_libraries(${target} PRIVATE ${lib})
-    return()
-  endif()
+  cmake_parse_arguments(ARG "FUNCTION_SECTIONS" "" "REPLACE" ${ARGN})
   set(pending ${lib})
   set(seen)
   set(objects)
@@ -99,6 +99,9 @@ function(ov_link_self_contained target lib)
           list(APPEND objects $<TARGET_OBJECTS:${item}>)
           target_include_directories(${target} PRIVATE $<TARGET_PROPERTY:${item},INTERFACE_INCLUDE_DIRECTORIES>)
           target_compile_definitions(${target} PRIVATE $<TARGET_PROPERTY:${item},INTERFACE_COMPILE_DEFINITIONS>)
+          if(ARG_FUNCTION_SECTIONS)
+            target_compile_options(${item} PRIVATE -ffunction-sections -fdata-sections)
+          endif()
           get_target_property(deps ${item} LINK_LIBRARIES)
           if(deps)
             list(APPEND pending ${deps})
@@ -106,6 +109,11 @@ function(ov_link_self_contained target lib)
         endif()
         continue()
       endif()
+    endif()
+    list(FIND ARG_REPLACE "${item}" at)
+    if(at GREATER_EQUAL 0)
+      math(EXPR at "${at} + 1")
+      list(GET ARG_REPLACE ${at} item)
     endif()
     list(APPEND outside "${item}")
   endwhile()

@@ -66,8 +66,10 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Desktop client for a rule-based proxy cor
 set(CPACK_PACKAGE_CONTACT "Ostrel Veltra developers <packages@ostrel-veltra.invalid>")
 set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE amd64)
 set(CPACK_DEBIAN_PACKAGE_SECTION net)
-# The shared libraries the programs need, as dpkg-shlibdeps finds them.
+# The shared libraries the programs need, as dpkg-shlibdeps finds them, and libjq, which the
+# core opens on its first JSON program instead of linking.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libjq1")
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 include(CPack)
 

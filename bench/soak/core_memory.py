@@ -46,9 +46,10 @@ def free_port():
 
 
 class CorePipe:
-    """The program's end of the pipe, with the core process behind it."""
+    """The program's end of the pipe, with the core process behind it (run under `wrapper`, a command
+    such as a profiler's, when one is given)."""
 
-    def __init__(self, core, home):
+    def __init__(self, core, home, wrapper=()):
         self.folder = tempfile.mkdtemp(prefix="core-pipe-")
         path = os.path.join(self.folder, "core.sock")
         self.listener = socket.socket(socket.AF_UNIX)
@@ -57,7 +58,7 @@ class CorePipe:
         self.listener.settimeout(30)
         # The trust store a desktop session gives its programs: the system's, named by no variable.
         env = {k: v for k, v in os.environ.items() if k not in ("SSL_CERT_FILE", "SSL_CERT_DIR")}
-        self.process = subprocess.Popen([core, path], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+        self.process = subprocess.Popen([*wrapper, core, path], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                                         start_new_session=True, env=env)
         self.sock, _ = self.listener.accept()
         self.sock.settimeout(60)
@@ -132,6 +133,22 @@ class TlsServer:
         self.listener.close()
 
 
+def start_up_calls(home, tls_port):
+    """The calls the program sends a new user's core at start-up: (label, method, arguments)."""
+    return [
+        ("core.init", "core.init", {"home-dir": home, "version": 6}),
+        ("config.setup", "config.setup", {"selected-map": {}, "options": {"delay-test-timeout": 8000,
+                                                                          "skip-cert-verify": False,
+                                                                          "mitm-capture": False}}),
+        ("proxy.list", "proxy.list", None),
+        ("provider.list", "provider.list", None),
+        ("route.watch", "route.watch", {"watch": True}),
+        ("probe.outboundIp", "probe.outboundIp", {"proxy-name": "DIRECT", "timeout": 2000,
+                                                  "urls": [f"https://127.0.0.1:{tls_port}/"]}),
+        ("core.memory", "core.memory", None),
+    ]
+
+
 def kib(pid, field, name="status"):
     with open(f"/proc/{pid}/{name}") as f:
         for line in f:
@@ -172,19 +189,7 @@ def main():
     pipe = CorePipe(os.path.abspath(args.core), home)
     pid = pipe.process.pid
     try:
-        steps = [
-            ("connected", None, None),
-            ("core.init", "core.init", {"home-dir": home, "version": 6}),
-            ("config.setup", "config.setup", {"selected-map": {}, "options": {"delay-test-timeout": 8000,
-                                                                              "skip-cert-verify": False,
-                                                                              "mitm-capture": False}}),
-            ("proxy.list", "proxy.list", None),
-            ("provider.list", "provider.list", None),
-            ("route.watch", "route.watch", {"watch": True}),
-            ("probe.outboundIp", "probe.outboundIp", {"proxy-name": "DIRECT", "timeout": 2000,
-                                                      "urls": [f"https://127.0.0.1:{tls.port}/"]}),
-            ("core.memory", "core.memory", None),
-        ]
+        steps = [("connected", None, None)] + start_up_calls(home, tls.port)
         print(f"{'after':<18} {'RSS KiB':>8} {'anon KiB':>9} {'threads':>8}")
         for label, method, arguments in steps:
             if method:

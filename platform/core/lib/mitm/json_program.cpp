@@ -4,6 +4,7 @@ extern "C" {
 #include <jq.h>
 }
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -15,10 +16,82 @@ extern "C" {
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <type_traits>
 
 namespace ovplat::core {
 
 namespace {
+
+// libjq, opened on the first program rather than linked: the core's start maps neither it nor
+// the regular-expression library it pulls in, and a core whose rules run no program never does.
+struct JqLibrary {
+  decltype(&::jq_init) jq_init;
+  decltype(&::jq_set_error_cb) jq_set_error_cb;
+  decltype(&::jq_set_attr) jq_set_attr;
+  decltype(&::jq_compile_args) jq_compile_args;
+  decltype(&::jq_start) jq_start;
+  decltype(&::jq_next) jq_next;
+  decltype(&::jq_halted) jq_halted;
+  decltype(&::jq_teardown) jq_teardown;
+  decltype(&::jq_format_error) jq_format_error;
+  decltype(&::jv_get_kind) jv_get_kind;
+  decltype(&::jv_copy) jv_copy;
+  decltype(&::jv_free) jv_free;
+  decltype(&::jv_invalid_get_msg) jv_invalid_get_msg;
+  decltype(&::jv_invalid_has_msg) jv_invalid_has_msg;
+  decltype(&::jv_string) jv_string;
+  decltype(&::jv_string_value) jv_string_value;
+  decltype(&::jv_string_length_bytes) jv_string_length_bytes;
+  decltype(&::jv_dump_string) jv_dump_string;
+  decltype(&::jv_parse_sized) jv_parse_sized;
+  decltype(&::jv_array) jv_array;
+  decltype(&::jv_object) jv_object;
+};
+
+// The library's functions, or null with `error` saying why it could not be opened. Opened once,
+// in the core itself, before any child forks: a child never takes the loader's locks.
+const JqLibrary* jqLibrary(std::string* error = nullptr) {
+  static std::string failure;
+  static const JqLibrary* const library = []() -> const JqLibrary* {
+    void* handle = ::dlopen("libjq.so.1", RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+      failure = ::dlerror();
+      return nullptr;
+    }
+    static JqLibrary jq;
+    bool complete = true;
+    const auto bind = [&](auto& function, const char* name) {
+      function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(::dlsym(handle, name));
+      if (!function && complete) failure = std::string("libjq.so.1 has no ") + name;
+      complete = complete && function;
+    };
+    bind(jq.jq_init, "jq_init");
+    bind(jq.jq_set_error_cb, "jq_set_error_cb");
+    bind(jq.jq_set_attr, "jq_set_attr");
+    bind(jq.jq_compile_args, "jq_compile_args");
+    bind(jq.jq_start, "jq_start");
+    bind(jq.jq_next, "jq_next");
+    bind(jq.jq_halted, "jq_halted");
+    bind(jq.jq_teardown, "jq_teardown");
+    bind(jq.jq_format_error, "jq_format_error");
+    bind(jq.jv_get_kind, "jv_get_kind");
+    bind(jq.jv_copy, "jv_copy");
+    bind(jq.jv_free, "jv_free");
+    bind(jq.jv_invalid_get_msg, "jv_invalid_get_msg");
+    bind(jq.jv_invalid_has_msg, "jv_invalid_has_msg");
+    bind(jq.jv_string, "jv_string");
+    bind(jq.jv_string_value, "jv_string_value");
+    bind(jq.jv_string_length_bytes, "jv_string_length_bytes");
+    bind(jq.jv_dump_string, "jv_dump_string");
+    bind(jq.jv_parse_sized, "jv_parse_sized");
+    bind(jq.jv_array, "jv_array");
+    bind(jq.jv_object, "jv_object");
+    return complete ? &jq : nullptr;
+  }();
+  if (!library && error) *error = failure;
+  return library;
+}
 
 // Definitions in front of every program: the builtins that would reach past the body (the
 // environment, further inputs, module files, the program's own location) answer nothing, and
@@ -29,22 +102,26 @@ constexpr const char* kPrelude =
     "def get_search_list: []; def get_prog_origin: null; def get_jq_origin: null; def debug: .; def stderr: .; "
     "{} as $ENV | (\n";
 
-std::string jvText(jv value) {
-  if (jv_get_kind(value) == JV_KIND_STRING) {
-    std::string s(jv_string_value(value), size_t(jv_string_length_bytes(jv_copy(value))));
-    jv_free(value);
+// jq.h's own jv_is_valid is a header function, on the library's jv_get_kind.
+bool isValid(const JqLibrary& jq, jv value) { return jq.jv_get_kind(value) != JV_KIND_INVALID; }
+
+std::string jvText(const JqLibrary& jq, jv value) {
+  if (jq.jv_get_kind(value) == JV_KIND_STRING) {
+    std::string s(jq.jv_string_value(value), size_t(jq.jv_string_length_bytes(jq.jv_copy(value))));
+    jq.jv_free(value);
     return s;
   }
-  jv dumped = jv_dump_string(value, 0);
-  std::string s = jv_string_value(dumped);
-  jv_free(dumped);
+  jv dumped = jq.jv_dump_string(value, 0);
+  std::string s = jq.jv_string_value(dumped);
+  jq.jv_free(dumped);
   return s;
 }
 
 void collectError(void* data, jv message) {
   auto& errors = *static_cast<std::string*>(data);
   if (!errors.empty()) errors += "; ";
-  errors += jvText(jq_format_error(message));
+  const JqLibrary& jq = *jqLibrary();  // opened before the program that reports
+  errors += jvText(jq, jq.jq_format_error(message));
 }
 
 // The child's data pages now (statm's data + stack, in pages), which the limit grows from.
@@ -71,7 +148,7 @@ void writeAll(int fd, const char* p, size_t n) {
 }
 
 // The child: one byte of outcome ('O' output, 'E' error), then the text.
-[[noreturn]] void evaluate(int fd, const JsonProgramInput& in) {
+[[noreturn]] void evaluate(int fd, const JqLibrary& lib, const JsonProgramInput& in) {
   const rlim_t seconds = rlim_t(in.timeoutMs / 1000 + 2);  // the parent kills first; a backstop
   const rlimit cpu{seconds, seconds + 1};
   ::setrlimit(RLIMIT_CPU, &cpu);
@@ -81,36 +158,36 @@ void writeAll(int fd, const char* p, size_t n) {
   }
   std::string result = "E";
   std::string errors;
-  jq_state* jq = jq_init();
+  jq_state* jq = lib.jq_init();
   if (!jq) {
     result += "the JSON program engine could not start";
   } else {
-    jq_set_error_cb(jq, collectError, &errors);
-    jq_set_attr(jq, jv_string("JQ_LIBRARY_PATH"), jv_array());
+    lib.jq_set_error_cb(jq, collectError, &errors);
+    lib.jq_set_attr(jq, lib.jv_string("JQ_LIBRARY_PATH"), lib.jv_array());
     const std::string program = std::string(kPrelude) + in.program + "\n)";
-    if (!jq_compile_args(jq, program.c_str(), jv_object())) {
+    if (!lib.jq_compile_args(jq, program.c_str(), lib.jv_object())) {
       result += "the program does not compile: " + errors;
     } else {
-      jv value = jv_parse_sized(in.body.data(), int(in.body.size()));
-      if (!jv_is_valid(value)) {
-        result += "the body is not JSON: " + jvText(jv_invalid_get_msg(value));
+      jv value = lib.jv_parse_sized(in.body.data(), int(in.body.size()));
+      if (!isValid(lib, value)) {
+        result += "the body is not JSON: " + jvText(lib, lib.jv_invalid_get_msg(value));
       } else {
-        jq_start(jq, value, 0);
-        jv out = jq_next(jq);
-        if (jq_halted(jq)) {
-          jv_free(out);
+        lib.jq_start(jq, value, 0);
+        jv out = lib.jq_next(jq);
+        if (lib.jq_halted(jq)) {
+          lib.jv_free(out);
           result += "the program halted";
-        } else if (jv_is_valid(out)) {
-          result = "O" + jvText(jv_dump_string(out, 0));
-        } else if (jv_invalid_has_msg(jv_copy(out))) {
-          result += "the program failed: " + jvText(jv_invalid_get_msg(out));
+        } else if (isValid(lib, out)) {
+          result = "O" + jvText(lib, lib.jv_dump_string(out, 0));
+        } else if (lib.jv_invalid_has_msg(lib.jv_copy(out))) {
+          result += "the program failed: " + jvText(lib, lib.jv_invalid_get_msg(out));
         } else {
-          jv_free(out);
+          lib.jv_free(out);
           result += "the program gave no output";
         }
       }
     }
-    jq_teardown(&jq);
+    lib.jq_teardown(&jq);
   }
   writeAll(fd, result.data(), result.size());
   ::_exit(0);  // no exit handlers of the parent's run in the child
@@ -140,6 +217,12 @@ std::string unquotedProgram(std::string text) {
 
 JsonProgramOutput runJsonProgram(const JsonProgramInput& in) {
   JsonProgramOutput out;
+  std::string missing;
+  const JqLibrary* lib = jqLibrary(&missing);
+  if (!lib) {
+    out.error = "the JSON program engine could not start: " + missing;
+    return out;
+  }
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) {
     out.error = "the JSON program could not start";
@@ -148,7 +231,7 @@ JsonProgramOutput runJsonProgram(const JsonProgramInput& in) {
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::close(fds[0]);
-    evaluate(fds[1], in);
+    evaluate(fds[1], *lib, in);
   }
   ::close(fds[1]);
   if (pid < 0) {

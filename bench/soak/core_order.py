@@ -1,0 +1,75 @@
+#!/usr/bin/python3
+"""Writes the order in which HarbexCore's link lays out its code: the functions its start runs.
+
+Runs the given HarbexCore under callgrind through the start-up calls of core_memory.py (a new
+user's home, the outbound-address probe aimed at a loopback TLS server), then writes the names
+of the functions it ran in the executable itself, one a line, for the linker's symbol ordering
+file. The link puts them together, so a start touches few pages of code.
+
+    bench/soak/core_order.py build-rel/HarbexCore platform/core/start_order.txt
+
+Run it again after changes to what the core does at start; names that are gone cost pages,
+never a build.
+"""
+
+import argparse
+import os
+import shutil
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import core_memory  # noqa: E402
+
+
+def executed_functions(callgrind_out, executable):
+    """The mangled names of the functions callgrind saw run in `executable`, first seen first."""
+    names, seen, current = [], set(), None
+    with open(callgrind_out) as f:
+        for line in f:
+            if line.startswith("ob="):
+                current = line[3:].strip()
+            elif line.startswith("fn=") and current == executable:
+                name = line[3:].strip()
+                if name not in seen:
+                    seen.add(name)
+                    names.append(name)
+    return names
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("core", help="the HarbexCore executable")
+    parser.add_argument("output", help="the ordering file to write")
+    args = parser.parse_args()
+
+    core = os.path.realpath(args.core)
+    home = tempfile.mkdtemp(prefix="core-home-")
+    out = os.path.join(home, "callgrind.out")
+    with open(os.path.join(home, "config.yaml"), "w") as f:
+        f.write(core_memory.NEW_USER_CONFIG.format(port=core_memory.free_port()))
+    tls = core_memory.TlsServer(home)
+    # Names as the linker sees them (mangled), strings written out whole.
+    pipe = core_memory.CorePipe(core, home, wrapper=("valgrind", "--tool=callgrind", f"--callgrind-out-file={out}",
+                                                     "--compress-strings=no", "--compress-pos=no", "--demangle=no"))
+    try:
+        for _, method, arguments in core_memory.start_up_calls(home, tls.port):
+            pipe.call(method, arguments)
+    finally:
+        pipe.close()  # the core writes its profile as it ends
+        tls.close()
+    try:
+        names = executed_functions(out, core)
+    finally:
+        shutil.rmtree(home, ignore_errors=True)
+    if not names:
+        print(f"no function of {core} in the profile", file=sys.stderr)
+        return 1
+    with open(args.output, "w") as f:
+        f.write("".join(name + "\n" for name in names))
+    print(f"{len(names)} functions written to {args.output}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
