@@ -4,6 +4,7 @@
 #include "toolkit/painting/canvas.h"
 #include "toolkit/painting/color_matrix.h"
 #include "toolkit/painting/geometry.h"
+#include "tests/support/image_difference.h"
 
 #include <QPainter>
 #include <gtest/gtest.h>
@@ -14,6 +15,8 @@
 using namespace tk;
 
 namespace {
+
+using ov::testing::worstDifference;
 
 Paint shadowPaint(double sigma = 8, QColor color = QColor(0, 0, 0, 110)) {
   Paint p = Paint::ofColor(color);
@@ -56,18 +59,6 @@ QImage wholeBlur(QSize size, const Shape& shape, const Paint& paint, qint64* mas
   QPainter p(&out);
   p.drawImage(area.topLeft(), mask);
   return out;
-}
-
-// The largest difference of any channel between two images of one size.
-int worstDifference(const QImage& a, const QImage& b) {
-  int worst = 0;
-  for (int y = 0; y < a.height(); ++y)
-    for (int x = 0; x < a.width(); ++x) {
-      const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-      worst = std::max({worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                        std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
-    }
-  return worst;
 }
 
 class BlurredMaskTest : public ::testing::Test {

@@ -3,12 +3,15 @@
 #include "app/tavik_ui/glass/glass_layers.h"
 #include "app/tavik_ui/theme/theme_data.h"
 #include "toolkit/painting/picture.h"
+#include "tests/support/image_difference.h"
 
 #include <QPainter>
 #include <gtest/gtest.h>
 
 namespace tavik {
 namespace {
+
+using ov::testing::worstDifference;
 
 tk::PictureRef filled(const QRectF& r, QColor c) {
   tk::RecordingCanvas canvas;
@@ -376,17 +379,6 @@ QImage frostOnWhite(const GlassPaneLayer& pane, const QTransform& device) {
   canvas.concat(device);
   pane.composite(canvas);
   return image;
-}
-
-int worstDifference(const QImage& a, const QImage& b) {
-  int worst = 0;
-  for (int y = 0; y < a.height(); ++y)
-    for (int x = 0; x < a.width(); ++x) {
-      const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-      worst = std::max({worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q)),
-                        std::abs(qAlpha(p) - qAlpha(q))});
-    }
-  return worst;
 }
 
 TEST(GlassFrostTest, AStillPanesFrostIsDrawnFromDevicePixelsWithTheSamePixels) {
