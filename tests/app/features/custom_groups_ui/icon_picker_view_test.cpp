@@ -57,14 +57,19 @@ class IconPickerViewTest : public StoredProfilesViewTest {
     settleView();
   }
   // The picker reads its records and matches its sets off the UI thread; until both are in it
-  // shows neither tiles nor an empty status.
-  void untilLoaded() {
-    pumpUntil([&] { return tester.findWidget<_IconTile>() || tester.findWidget<tavik::NullStatus>(); });
+  // shows neither tiles nor an empty status. `statusesBefore`: the empty states of the pages under
+  // it (the root page's stand-in shows one).
+  void untilLoaded(size_t statusesBefore = 0) {
+    pumpUntil([&] { return tester.findWidget<_IconTile>() || statuses() > statusesBefore; });
     settleView();
+  }
+  size_t statuses() {
+    return tester.findAll([](tk::Element& x) { return typeid(x.widget()) == typeid(tavik::NullStatus); }).size();
   }
   // The open picker over a root page, its result kept.
   void push(std::optional<QString> value, const QString& name) {
     mount(pendingProfilePage(u"Editor"_s));
+    const size_t under = statuses();
     tk::BuildContext* root = tavik::rootNavigatorKey()->currentContext();
     ASSERT_TRUE(root);
     showIconPicker(*root, std::move(value), name).then([answer = answer](const std::optional<QString>& r) {
@@ -72,7 +77,7 @@ class IconPickerViewTest : public StoredProfilesViewTest {
       answer->closed = true;
     });
     ASSERT_TRUE(pumpUntil([&] { return container().read(iconSetsProvider).has_value(); }));
-    untilLoaded();
+    untilLoaded(under);
   }
   QList<QString> tabs() {
     QList<QString> out;
