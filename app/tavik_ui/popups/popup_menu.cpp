@@ -86,8 +86,8 @@ void PopupMenuState::didChangeDependencies() {
 }
 
 void PopupMenuState::attachToScope() {
-  _scope = PopupScope::maybeOf(context());
-  auto platter = _scope ? _scope->platter : nullptr;
+  const PopupScope* scope = PopupScope::maybeOf(context());
+  auto platter = scope ? scope->platter : nullptr;
   if (platter != _platter) {
     if (_platter) _platter->removeListener(_platterId);
     _platter = platter;
@@ -95,13 +95,13 @@ void PopupMenuState::attachToScope() {
       if (mounted()) setState([] {});
     });
   }
-  auto surface = _scope ? _scope->surface : nullptr;
+  auto surface = scope ? scope->surface : nullptr;
   if (surface != _surface) {
     if (_surface) _surface->topCardIn = nullptr;
     _surface = surface;
     if (_surface) _surface->topCardIn = [this](const tk::RenderBox& box) { return topCardIn(box); };
   }
-  auto press = _scope ? _scope->press : nullptr;
+  auto press = scope ? scope->press : nullptr;
   if (press == _press) return;
   if (_press) *_press = CarriedPress{};
   _press = press;
@@ -556,7 +556,9 @@ void PopupMenuState::toggleTop() {
 // ---- picking
 
 void PopupMenuState::select(std::function<void()> action) {
-  const PopupScope* scope = _scope;
+  // The scope as it stands now: a rebuild above the menu may have replaced the one it attached to
+  // without notifying (its notifiers unchanged).
+  const PopupScope* scope = context().getInheritedWidgetOfExactType<PopupScope>();
   auto run = scope ? scope->runPicked : nullptr;
   tk::Navigator::of(context()).pop();
   if (run) run(std::move(action));

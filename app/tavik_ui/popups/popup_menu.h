@@ -149,7 +149,6 @@ class PopupMenuState final : public tk::State<PopupMenu> {
   std::map<int, std::pair<std::function<void()>, bool>> _rowActions;  // action, holdable
   std::vector<tk::GlobalKeyRef> _cardKeys;
   tk::GlobalKeyRef _stackKey = tk::makeGlobalKey();
-  const PopupScope* _scope = nullptr;
   std::shared_ptr<CarriedPress> _press;
   std::shared_ptr<PopupSurface> _surface;
   std::shared_ptr<tk::ValueNotifier<bool>> _platter;
