@@ -22,7 +22,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import road  # noqa: E402
 from road import RoadError, eventually  # noqa: E402
-from profiles_road import (Keyboard, close_profiles, focused_field, free_port, go_to, offers_press, open_profiles,  # noqa: E402
+from profiles_road import (Keyboard, close_profiles, focused_field, free_port, go_to, open_profiles,  # noqa: E402
                            press_named, pressable, program_window, showing, switch_on)
 from proxies_road import (GROUP, SS_CIPHER, SS_PASSWORD, Sites, Upstreams, carried_by, select_card,  # noqa: E402
                           unfold_group)
@@ -65,10 +65,10 @@ def open_quick_edit(window):
     instead) opens a menu of "Add" and "Quick edit"."""
     for _ in range(5):
         # Only buttons: while a page comes in, a text of the same name may be listed beside them.
-        adds = [a for a in road.walk(window) if a.name == "Add" and offers_press(a)]
-        if adds:
+        add = last_pressable(window, "Add")
+        if add:
             try:
-                road.press(adds[-1])
+                road.press(add)
             except GLib.Error:  # no reply in time from a loaded machine: the menu may show all the same
                 pass
             except NotImplementedError:  # the button went with its page between the walk and the press
