@@ -53,7 +53,16 @@ std::optional<std::string_view> rawResultText(std::string_view text) {
       }
       if (depth != 0) return false;
     } else {
-      while (i < n && text[i] != ',' && text[i] != '}') ++i;
+      // A number or a literal. Anything else, a NUL above all (the JSON reader takes it for the
+      // end of its input, so the result alone would read where the whole frame does not), goes
+      // to the full reader.
+      while (i < n && text[i] != ',' && text[i] != '}') {
+        const char s = text[i];
+        const bool token = (s >= '0' && s <= '9') || (s >= 'a' && s <= 'z') || (s >= 'A' && s <= 'Z') || s == '+' ||
+                           s == '-' || s == '.' || s == ' ' || s == '\t' || s == '\n' || s == '\r';
+        if (!token) return false;
+        ++i;
+      }
     }
     skipSpace();
     return i < n && (text[i] == ',' || text[i] == '}');

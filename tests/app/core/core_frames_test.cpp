@@ -49,8 +49,13 @@ TEST(CoreFrameDecoding, LargeRepliesReadTheirResultAsTextAndAgreeWithTheFullRead
     EXPECT_EQ(records.size(), 300);
     EXPECT_EQ(records, trackerInfosOf(Json::parse(list)));
   }
-  // A damaged result fails as the full reader would.
+  // A damaged result fails as the full reader would: cut short, or a scalar followed by a NUL,
+  // where the JSON reader would stop reading the result alone but not the whole frame.
   EXPECT_NE(failureOf(R"({"id":"1","result":)" + list.substr(0, list.size() - 1) + "}", connectionModel()),
+            u"<decoded>"_qs);
+  using namespace std::string_literals;
+  const std::string padding(size_t(kLargeCoreFrameBytes), ' ');
+  EXPECT_NE(failureOf("{\"id\":\"1\",\"result\":2\0\"file\":\"/x\"}"s + padding, connectionModel()),
             u"<decoded>"_qs);
 }
 
