@@ -156,8 +156,15 @@ class TlsServer:
             self.listeners[host] = listener
             threading.Thread(target=self._serve, args=(listener, context), daemon=True).start()
 
+        # A port bound and never listened on: a connection to it is refused.
+        self.closed = socket.socket()
+        self.closed.bind(("127.0.0.1", 0))
+
     def url(self, host, path):
         return f"https://{host}:{self.listeners[host].getsockname()[1]}{path}"
+
+    def refused_url(self, host, path):
+        return f"https://{host}:{self.closed.getsockname()[1]}{path}"
 
     @staticmethod
     def answer(request):
@@ -194,13 +201,15 @@ class TlsServer:
     def close(self):
         for listener in self.listeners.values():
             listener.close()
+        self.closed.close()
 
 
 def start_up_calls(home, tls):
     """The calls the program sends a new user's core in its first minute with the window shown on
     the dashboard, in its order: (label, method, arguments). The probes' addresses are `tls`'s:
-    the outbound-address probe's first by address as the program's is, the services' by name."""
-    services = {"google": tls.url("localhost", "/generate_204"), "github": tls.url("localhost", "/")}
+    the outbound-address probe's first by address as the program's is, the services' by name, one
+    of them refused, as a service the machine cannot reach is."""
+    services = {"google": tls.url("localhost", "/generate_204"), "github": tls.refused_url("localhost", "/")}
     outbound = ("probe.outboundIp", "probe.outboundIp", {"proxy-name": "DIRECT", "timeout": 6000, "urls": [
         tls.url("127.0.0.1", "/cdn-cgi/trace"), tls.url("localhost", "/geoip")]})
     probes = [("probe.services", "probe.services", {"proxy-name": "DIRECT", "names": [name], "timeout": 10000})
