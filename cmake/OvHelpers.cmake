@@ -9,14 +9,32 @@ endif()
 # out in the order ORDER lists its functions (those a start runs, first run first), with the cold
 # parts (.text.unlikely) and the static initialisers apart, so that the pages a start touches are
 # few and dense: each page fault maps the 64 KiB around it. Only lld takes an order (GNU ld takes
-# none), and the pages it saves outweigh packing the relative relocations, the one thing GNU ld
-# would add. Names no longer in the tree are passed over: a stale order costs pages, never a build.
+# none). Names no longer in the tree are passed over: a stale order costs pages, never a build.
+# Both linkers pack the relative relocations (DT_RELR, glibc 2.36 on): the loader then reads a few
+# KiB of them at start, not megabytes of plain ones. lld before 15 packs them with an older option
+# and does not name the version the loader asks of a packed object: relr_tag.c does.
 find_program(OV_LLD ld.lld)
+if(OV_LLD OR CMAKE_EXE_LINKER_FLAGS MATCHES "-fuse-ld=lld" OR CMAKE_SHARED_LINKER_FLAGS MATCHES "-fuse-ld=lld")
+  include(CheckCSourceRuns)
+  set(CMAKE_REQUIRED_LINK_OPTIONS -fuse-ld=lld -Wl,--fatal-warnings -Wl,-z,pack-relative-relocs)
+  check_c_source_runs("int main(void) { return 0; }" OV_LLD_PACKS_RELR)
+  set(CMAKE_REQUIRED_LINK_OPTIONS -fuse-ld=lld -Wl,--fatal-warnings -Wl,--pack-dyn-relocs=relr -Wl,--undefined=ov_relr_tag)
+  file(READ "${CMAKE_CURRENT_LIST_DIR}/relr_tag.c" ov_relr_tag)
+  check_c_source_runs("${ov_relr_tag}\nint main(void) { return 0; }" OV_LLD_PACKS_RELR_TAGGED)
+  unset(CMAKE_REQUIRED_LINK_OPTIONS)
+endif()
+set(OV_RELR_TAG_SOURCE "${CMAKE_CURRENT_LIST_DIR}/relr_tag.c")
 function(ov_order_start_code target order)
   if(OV_LLD OR CMAKE_EXE_LINKER_FLAGS MATCHES "-fuse-ld=lld" OR CMAKE_SHARED_LINKER_FLAGS MATCHES "-fuse-ld=lld")
     target_link_options(${target} PRIVATE -fuse-ld=lld -Wl,-z,keep-text-section-prefix
                                           "-Wl,--symbol-ordering-file=${order}" -Wl,--no-warn-symbol-ordering)
     set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "${order}")
+    if(OV_LLD_PACKS_RELR)
+      target_link_options(${target} PRIVATE -Wl,-z,pack-relative-relocs)
+    elseif(OV_LLD_PACKS_RELR_TAGGED)
+      target_sources(${target} PRIVATE "${OV_RELR_TAG_SOURCE}")
+      target_link_options(${target} PRIVATE -Wl,--pack-dyn-relocs=relr -Wl,--undefined=ov_relr_tag)
+    endif()
   else()
     target_link_options(${target} PRIVATE -Wl,-z,keep-text-section-prefix -Wl,-z,pack-relative-relocs)
   endif()
