@@ -11,8 +11,38 @@
 
 namespace ov {
 
+namespace {
+
+const QString kStagedSchema = QStringLiteral("restore_source");
+
+// The staged rules' file attached for the scope; no transaction may be open.
+class AttachedRules {
+ public:
+  AttachedRules(SqliteConnection& c, const std::optional<StagedRules>& staged) : _c(c) {
+    if (!staged) return;
+    c.run(QStringLiteral("ATTACH DATABASE ? AS \"") + kStagedSchema + u'"', {sqlValue(staged->databasePath)});
+    _attached = true;
+  }
+  ~AttachedRules() {
+    if (!_attached) return;
+    try {
+      _c.exec(QStringLiteral("DETACH DATABASE \"") + kStagedSchema + u'"');
+    } catch (...) {  // only read: a file left attached loses nothing, the next attach fails loudly
+    }
+  }
+  AttachedRules(const AttachedRules&) = delete;
+  AttachedRules& operator=(const AttachedRules&) = delete;
+
+ private:
+  SqliteConnection& _c;
+  bool _attached = false;
+};
+
+}  // namespace
+
 bool RestoreData::isEmpty() const {
-  return profiles.isEmpty() && rules.isEmpty() && disabledRules.isEmpty() && proxyGroups.isEmpty() &&
+  return profiles.isEmpty() && rules.isEmpty() && (!stagedRules || stagedRules->keys.isEmpty()) &&
+         disabledRules.isEmpty() && proxyGroups.isEmpty() &&
          customProxies.isEmpty() && proxyDialers.isEmpty() && scripts.isEmpty() && clashProviders.isEmpty() &&
          mitmModules.isEmpty();
 }
@@ -29,6 +59,8 @@ void purgeOrphans(SqliteConnection& c) {
 
 void restoreWithConnection(SqliteConnection& c, const RestoreData& data, bool isOverride) {
   if (data.isEmpty()) return;
+  if (data.stagedRules && !data.rules.isEmpty()) throw std::invalid_argument("rules both listed and staged");
+  const AttachedRules attached(c, data.stagedRules);
   c.transaction([&] {
     // Ends with the transaction: references are checked at commit, after the purge.
     c.exec(QStringLiteral("PRAGMA defer_foreign_keys = ON"));
@@ -36,6 +68,7 @@ void restoreWithConnection(SqliteConnection& c, const RestoreData& data, bool is
       ProfilesDao::setAllWithBatch(c, data.profiles);
       ScriptsDao::setAllWithBatch(c, data.scripts);
       RulesDao::setAllWithBatch(c, data.rules, data.disabledRules);
+      if (data.stagedRules) RulesDao::putAllFromAttached(c, kStagedSchema, data.stagedRules->keys);
       ProxyGroupsDao::setAllWithBatch(c, data.proxyGroups);
       CustomProxiesDao::setAllWithBatch(c, data.customProxies);
       ClashProvidersDao::setAllWithBatch(c, data.clashProviders);
@@ -45,6 +78,7 @@ void restoreWithConnection(SqliteConnection& c, const RestoreData& data, bool is
       ProfilesDao::putAllWithBatch(c, data.profiles);
       ScriptsDao::putAllWithBatch(c, data.scripts);
       RulesDao::putAllWithBatch(c, data.rules, data.disabledRules);
+      if (data.stagedRules) RulesDao::putAllFromAttached(c, kStagedSchema, data.stagedRules->keys);
       ProxyGroupsDao::putAllWithBatch(c, data.proxyGroups);
       CustomProxiesDao::putAllWithBatch(c, data.customProxies);
       ClashProvidersDao::putAllWithBatch(c, data.clashProviders);

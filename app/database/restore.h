@@ -20,9 +20,19 @@ namespace ov {
 
 class Database;
 
+// Rules left in a database file (a backup's staged copy) and written from it by one statement,
+// in place of reading them into objects and writing them back; `keys` from
+// RulesDao::keysIfStoredAsWritten over that file.
+struct StagedRules {
+  QString databasePath;
+  QList<std::pair<qint64, QByteArray>> keys;
+};
+
 struct RestoreData {
   QList<Profile> profiles;
   QList<Rule> rules;
+  // In place of `rules` (never beside them): the file's rules in their list order.
+  std::optional<StagedRules> stagedRules;
   QList<DisabledRule> disabledRules;
   QList<ProxyGroup> proxyGroups;
   QList<CustomProxy> customProxies;
@@ -35,7 +45,8 @@ struct RestoreData {
 
 // Nothing is written when every list is empty (also when replacing). Otherwise, in one
 // transaction with foreign keys deferred to the commit: the merging (`isOverride` false) or
-// replacing writes of each table, then the orphan purge. A failure rolls everything back.
+// replacing writes of each table, then the orphan purge. A failure rolls everything back. Staged
+// rules attach their file for the transaction only.
 void restoreWithConnection(SqliteConnection& c, const RestoreData& data, bool isOverride);
 QCoro::Task<void> restore(Database& database, RestoreData data, bool isOverride = false);
 

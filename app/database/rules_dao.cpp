@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <bit>
+#include <memory>
+#include <stdexcept>
 
 namespace ov {
 
@@ -135,26 +137,36 @@ qsizetype rowsPerUpsert(SqliteConnection& c) {
   return std::clamp<qsizetype>(boundValues / kColumns.size(), 1, kMostRows);
 }
 
-// An upsert of `rows` rules. A row already stored with equal values is left as it is: rewriting
-// it would delete and insert its entries in both indexes for nothing.
-QString upsertRulesSql(qsizetype rows) {
+// "INSERT INTO "rules" (<columns>) " and the upsert's conflict clause. A row already stored with
+// equal values is left as it is: rewriting it would delete and insert its entries in both
+// indexes for nothing.
+QString upsertRulesHead() {
   QString sql = QStringLiteral("INSERT INTO \"rules\" (");
+  for (qsizetype i = 0; i < kColumns.size(); ++i)
+    sql += (i ? QStringLiteral(", ") : QString()) + u'"' + kColumns[i] + u'"';
+  return sql + QStringLiteral(") ");
+}
+
+QString upsertRulesTail() {
   QString stored, given;
-  for (qsizetype i = 0; i < kColumns.size(); ++i) {
+  for (qsizetype i = 1; i < kColumns.size(); ++i) {  // past the id, the conflict's key
     const QString quoted = u'"' + kColumns[i] + u'"';
-    sql += (i ? QStringLiteral(", ") : QString()) + quoted;
-    if (i == 0) continue;  // the id, the conflict's key
     stored += (stored.isEmpty() ? QString() : QStringLiteral(", ")) + QStringLiteral("\"rules\".") + quoted;
     given += (given.isEmpty() ? QString() : QStringLiteral(", ")) + QStringLiteral("excluded.") + quoted;
   }
-  sql += QStringLiteral(") VALUES ");
+  const QString single = upsertRule();
+  return single.mid(single.indexOf(QStringLiteral(" ON CONFLICT"))) + QStringLiteral(" WHERE (") + stored +
+         QStringLiteral(") IS NOT (") + given + u')';
+}
+
+// An upsert of `rows` rules.
+QString upsertRulesSql(qsizetype rows) {
+  QString sql = upsertRulesHead() + QStringLiteral("VALUES ");
   QString row = QStringLiteral("(?");
   for (qsizetype i = 1; i < kColumns.size(); ++i) row += QStringLiteral(", ?");
   row += u')';
   for (qsizetype i = 0; i < rows; ++i) sql += (i ? QStringLiteral(", ") : QString()) + row;
-  const QString single = upsertRule();
-  sql += single.mid(single.indexOf(QStringLiteral(" ON CONFLICT")));
-  return sql + QStringLiteral(" WHERE (") + stored + QStringLiteral(") IS NOT (") + given + u')';
+  return sql + upsertRulesTail();
 }
 
 // Upserts each rule with `profileOf(rule)` and its key, in list order, as one upsert per rule
@@ -282,6 +294,127 @@ void RulesDao::setAllWithBatch(SqliteConnection& c, const QList<Rule>& rules, co
   c.run(deleteAllSql(QStringLiteral("disabled_rules")));
   c.run(deleteAllSql(QStringLiteral("rules")));
   putAllWithBatch(c, rules, disabled);
+}
+
+namespace {
+
+using RuleKeys = QList<std::pair<qint64, QByteArray>>;
+
+// Whether the row of kSelect reads back as it is stored: each value of the type the Rule's
+// write gives it, a known type name, texts that decode without replacement.
+bool readsBackAsStored(sqlite3_stmt* row) {
+  const auto type = [&](int column) { return sqlite3_column_type(row, column); };
+  const auto utf8 = [&](int column) {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(row, column));
+    return std::string_view(text ? text : "", size_t(sqlite3_column_bytes(row, column)));
+  };
+  const auto flag = [&](int column) {
+    return type(column) == SQLITE_INTEGER && (sqlite3_column_int64(row, column) & ~1) == 0;
+  };
+  if (type(0) != SQLITE_INTEGER || (type(1) != SQLITE_NULL && type(1) != SQLITE_INTEGER) || type(2) != SQLITE_TEXT)
+    return false;
+  if (!enumFromName<RuleAction>(utf8(2))) return false;
+  for (int column = 3; column <= 6; ++column) {  // content, target, provider, sub-rule
+    if (type(column) == SQLITE_NULL) continue;
+    if (type(column) != SQLITE_TEXT || !QByteArrayView(utf8(column)).isValidUtf8()) return false;
+  }
+  return flag(7) && flag(8) && flag(10);
+}
+
+[[noreturn]] void failed(SqliteConnection& c, int code) {
+  throw SqliteError(code, QString::fromUtf8(sqlite3_errmsg(c.handle())));
+}
+
+}  // namespace
+
+std::optional<RuleKeys> RulesDao::keysIfStoredAsWritten(SqliteConnection& c) {
+  // Another encoding cannot be attached to the app's database.
+  std::optional<QString> encoding;
+  c.select(QStringLiteral("PRAGMA encoding"), {}, [&](const SqlRow& row) { encoding = row.text(0); });
+  if (encoding != QStringLiteral("UTF-8")) return std::nullopt;
+  // queryAll's own statement, so that rules of equal keys come in its order; stepped here, since
+  // a row's stored types decide.
+  const QByteArray sql = (kSelect + kListOrder).toUtf8();
+  sqlite3_stmt* prepared = nullptr;
+  if (const int code = sqlite3_prepare_v2(c.handle(), sql.constData(), int(sql.size()), &prepared, nullptr))
+    failed(c, code);
+  const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> statement(prepared, sqlite3_finalize);
+  QList<qint64> ids;
+  int code = SQLITE_ROW;
+  while ((code = sqlite3_step(prepared)) == SQLITE_ROW) {
+    if (!readsBackAsStored(prepared)) return std::nullopt;
+    ids.append(sqlite3_column_int64(prepared, 0));
+  }
+  if (code != SQLITE_DONE) failed(c, code);
+  const QList<QString> keys = indexing().generateNKeys(int(ids.size()));
+  RuleKeys out;
+  out.reserve(ids.size());
+  for (qsizetype i = 0; i < ids.size(); ++i) out.append({ids[i], keys[i].toLatin1()});
+  std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  // An id twice: the list's last write would win.
+  if (std::adjacent_find(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.first == b.first; }) !=
+      out.end())
+    return std::nullopt;
+  return out;
+}
+
+namespace {
+
+// ov_restore_key(id): the rule's key from the list the function was made with. The insert reads
+// its source in id order, so the next entry is the usual answer.
+struct KeyLookup {
+  const RuleKeys& keys;
+  qsizetype next = 0;
+  const QByteArray* find(qint64 id) {
+    if (next >= keys.size() || keys[next].first != id) {
+      const auto below = [](const auto& entry, qint64 value) { return entry.first < value; };
+      const auto at = std::lower_bound(keys.begin(), keys.end(), id, below);
+      if (at == keys.end() || at->first != id) return nullptr;
+      next = at - keys.begin();
+    }
+    return &keys[next++].second;
+  }
+};
+
+void restoreKeyOf(sqlite3_context* context, int, sqlite3_value** values) {
+  const QByteArray* key = static_cast<KeyLookup*>(sqlite3_user_data(context))->find(sqlite3_value_int64(values[0]));
+  if (!key) return sqlite3_result_error(context, "a restored rule without an order key", -1);
+  sqlite3_result_text(context, key->constData(), int(key->size()), SQLITE_STATIC);
+}
+
+class RestoreKeyFunction {
+ public:
+  RestoreKeyFunction(SqliteConnection& c, const RuleKeys& keys) : _c(c), _lookup{keys} {
+    const int code = sqlite3_create_function_v2(_c.handle(), kName, 1, SQLITE_UTF8, &_lookup, restoreKeyOf, nullptr,
+                                                nullptr, nullptr);
+    if (code != SQLITE_OK) throw SqliteError(code, QStringLiteral("cannot make the restore's key function"));
+  }
+  ~RestoreKeyFunction() {
+    sqlite3_create_function_v2(_c.handle(), kName, 1, SQLITE_UTF8, nullptr, nullptr, nullptr, nullptr, nullptr);
+  }
+  RestoreKeyFunction(const RestoreKeyFunction&) = delete;
+  RestoreKeyFunction& operator=(const RestoreKeyFunction&) = delete;
+
+ private:
+  static constexpr const char* kName = "ov_restore_key";
+  SqliteConnection& _c;
+  KeyLookup _lookup;
+};
+
+}  // namespace
+
+void RulesDao::putAllFromAttached(SqliteConnection& c, const QString& schema, const RuleKeys& keys) {
+  const auto plain = [](QChar ch) { return ch == u'_' || (ch >= u'a' && ch <= u'z'); };
+  if (schema.isEmpty() || !std::all_of(schema.begin(), schema.end(), plain))
+    throw std::invalid_argument("not a plain schema name: " + schema.toStdString());
+  QString columns;
+  for (const QString& column : kColumns)
+    columns += (columns.isEmpty() ? QString() : QStringLiteral(", ")) +
+               (column == QStringLiteral("order") ? QStringLiteral("ov_restore_key(\"id\")") : u'"' + column + u'"');
+  const RestoreKeyFunction function(c, keys);
+  // "WHERE true" tells SQLite that the ON CONFLICT belongs to the insert, not to a join.
+  c.run(upsertRulesHead() + QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM \"") + schema +
+        QStringLiteral("\".\"rules\" WHERE true") + upsertRulesTail());
 }
 
 qint64 RulesDao::renameRuleTarget(SqliteConnection& c, qint64 profileId, const QString& newName, const QString& oldName) {

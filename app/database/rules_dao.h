@@ -34,6 +34,15 @@ struct RulesDao {
   // One run of fresh keys over the whole list, each rule with its own profile id.
   static void putAllWithBatch(SqliteConnection& c, const QList<Rule>& rules, const QList<DisabledRule>& disabled);
   static void setAllWithBatch(SqliteConnection& c, const QList<Rule>& rules, const QList<DisabledRule>& disabled);
+  // The fresh key putAllWithBatch gives each rule of queryAll's list, by rule id (ascending),
+  // when every row reads back as it is stored (integer ids and profile ids, a known type, texts
+  // in valid UTF-8, flags 0 or 1) in a UTF-8 database; none when a row would change on its way
+  // through a Rule.
+  static std::optional<QList<std::pair<qint64, QByteArray>>> keysIfStoredAsWritten(SqliteConnection& c);
+  // putAllWithBatch of the rules of the attached database `schema` (a plain lower-case name),
+  // keyed by keysIfStoredAsWritten over it (every rule needs a key), in one INSERT … SELECT.
+  static void putAllFromAttached(SqliteConnection& c, const QString& schema,
+                                 const QList<std::pair<qint64, QByteArray>>& keys);
   // Exact, case-sensitive; never touches global rules. Returns the rows changed.
   static qint64 renameRuleTarget(SqliteConnection& c, qint64 profileId, const QString& newName, const QString& oldName);
   // Renames a rule provider in the rules of the listed profiles: RULE-SET rules naming it, and

@@ -201,11 +201,13 @@ void extract(const QString& archivePath, const QString& stagingDirPath, const Ba
 }
 
 struct StagedRead {
-  MigrationData data;
+  RestoreRead read;
   QStringList warnings;
 };
 
-StagedRead readStaged(const QString& archivePath, const QString& stagingDirPath, const BackupLimits& limits) {
+// `leaveRules`: rules that need no conversion stay in the staged file (RestoreRead::stagedRules).
+RestoreRead readStaged(const QString& archivePath, const QString& stagingDirPath, const BackupLimits& limits,
+                       bool leaveRules) {
   extract(archivePath, stagingDirPath, limits);
   const QDir staging(stagingDirPath);
   QFile configFile(staging.filePath(kConfigEntry));
@@ -223,7 +225,7 @@ StagedRead readStaged(const QString& archivePath, const QString& stagingDirPath,
     if (value > kBackupDataVersion) throw BackupException(BackupFailure::newerVersion);
     version = int(value);
   }
-  StagedRead out;
+  RestoreRead out;
   if (version == 0) {
     out.data = migrateLegacyConfig(config, stagingDirPath, stagingDirPath).data;
     return out;
@@ -239,7 +241,11 @@ StagedRead readStaged(const QString& archivePath, const QString& stagingDirPath,
     upgradeSchemaIfOlder(c, SchemaUpgradeContext{databasePath, [modulesDir] { return modulesDir; }, {}});
     prepareWriter(c);
     MigrationData& d = out.data;
-    d.rules = RulesDao::queryAll(c);
+    if (leaveRules)
+      if (std::optional<QList<std::pair<qint64, QByteArray>>> keys = RulesDao::keysIfStoredAsWritten(c);
+          keys && !keys->isEmpty())
+        out.stagedRules = StagedRules{databasePath, std::move(*keys)};
+    if (!out.stagedRules) d.rules = RulesDao::queryAll(c);
     d.scripts = ScriptsDao::query(c);
     d.profiles = ProfilesDao::query(c);
     d.disabledRules = RulesDao::queryAllDisabled(c);
@@ -381,7 +387,7 @@ void writeBackupArchive(const QString& archivePath, const Json& configMap, const
 
 MigrationData readBackupArchive(const QString& archivePath, const QString& stagingDirPath, BackupLimits limits) {
   detail::databaseWarnings().clear();
-  StagedRead read = readStaged(archivePath, stagingDirPath, limits);
+  RestoreRead read = readStaged(archivePath, stagingDirPath, limits, false);
   QStringList warnings = std::move(detail::databaseWarnings());
   detail::databaseWarnings().clear();
   detail::flushDatabaseWarnings(std::move(warnings));
@@ -423,19 +429,19 @@ QCoro::Task<void> backupTask(BackupArchiveTask task, QCoro::Task<void> snapshot)
   co_await std::move(assembling);
 }
 
-QCoro::Task<MigrationData> restoreTask(RestoreArchiveTask task) {
+QCoro::Task<RestoreRead> restoreTask(RestoreArchiveTask task) {
   // The worker's database warnings come back with the rows and are logged on this loop.
   std::function<StagedRead()> work = [task] {
     detail::databaseWarnings().clear();
-    StagedRead read = readStaged(task.archivePath, task.stagingDirPath, BackupLimits{});
-    read.warnings = std::move(detail::databaseWarnings());
+    StagedRead staged{readStaged(task.archivePath, task.stagingDirPath, BackupLimits{}, true), {}};
+    staged.warnings = std::move(detail::databaseWarnings());
     detail::databaseWarnings().clear();
-    return read;
+    return staged;
   };
   QCoro::Task<StagedRead> running = compute(std::move(work));
-  StagedRead read = co_await std::move(running);
-  detail::flushDatabaseWarnings(std::move(read.warnings));
-  co_return std::move(read.data);
+  StagedRead staged = co_await std::move(running);
+  detail::flushDatabaseWarnings(std::move(staged.warnings));
+  co_return std::move(staged.read);
 }
 
 }  // namespace ov

@@ -18,6 +18,7 @@
 #include <optional>
 
 #include "app/common/json.h"
+#include "app/database/restore.h"
 #include "app/models/clash_provider.h"
 #include "app/models/mitm_module.h"
 #include "app/models/state_inputs.h"
@@ -96,7 +97,13 @@ MigrationData readBackupArchive(const QString& archivePath, const QString& stagi
 // `snapshot`, the task making the copy, has completed; its failure passes on after the files part
 // has ended. The reader's database warnings reach the caller's log.
 QCoro::Task<void> backupTask(BackupArchiveTask task, QCoro::Task<void> snapshot);
-QCoro::Task<MigrationData> restoreTask(RestoreArchiveTask task);
+// What the restore's reader hands on: the rows read, and the staged database's rules when they
+// can be written from the file as they are (then `data.rules` is empty).
+struct RestoreRead {
+  MigrationData data;
+  std::optional<StagedRules> stagedRules;
+};
+QCoro::Task<RestoreRead> restoreTask(RestoreArchiveTask task);
 
 // The steps of the reader.
 // Where entry `name` lands inside `root`: "\" read as "/", "." and ".." folded; none for an

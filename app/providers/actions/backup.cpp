@@ -153,10 +153,11 @@ QCoro::Task<T> withWorkDir(std::function<QCoro::Task<T>(QString)> work) {
   co_return result;
 }
 
-RestoreData restoreDataOf(const MigrationData& d) {
+RestoreData restoreDataOf(const MigrationData& d, std::optional<StagedRules> stagedRules) {
   RestoreData r;
   r.profiles = d.profiles;
   r.rules = d.rules;
+  r.stagedRules = std::move(stagedRules);
   r.disabledRules = d.disabledRules;
   r.proxyGroups = d.proxyGroups;
   r.customProxies = d.customProxies;
@@ -241,11 +242,11 @@ QCoro::Task<bool> BackupAction::restoreIn(QString workDir, RestoreOption option,
   const std::optional<QString> archive = co_await std::move(asked);
   if (!archive) co_return false;
   const QString staging = BackupEntries::resolve(workDir, QStringLiteral("staging"));
-  QCoro::Task<MigrationData> reading = restoreTask(RestoreArchiveTask{*archive, staging});
-  MigrationData data;
+  QCoro::Task<RestoreRead> reading = restoreTask(RestoreArchiveTask{*archive, staging});
+  RestoreRead read;
   std::optional<BackupFailure> refused;
   try {
-    data = co_await std::move(reading);
+    read = co_await std::move(reading);
   } catch (const BackupException& error) {
     refused = error.failure();
   }
@@ -254,7 +255,8 @@ QCoro::Task<bool> BackupAction::restoreIn(QString workDir, RestoreOption option,
     throw MessageException(*refused == BackupFailure::invalid ? messages.invalidBackupFile()
                                                                : messages.backupFromNewerVersion());
   }
-  QCoro::Task<void> applying = applyRestore(std::move(data), option, staging, std::move(fetchedWith));
+  QCoro::Task<void> applying =
+      applyRestore(std::move(read.data), option, staging, std::move(fetchedWith), std::move(read.stagedRules));
   co_await std::move(applying);
   co_return true;
 }
@@ -267,7 +269,8 @@ QCoro::Task<bool> BackupAction::restore(RestoreOption option, Source source, std
 }
 
 QCoro::Task<void> BackupAction::applyRestore(MigrationData data, RestoreOption option, QString stagingDir,
-                                             std::optional<DAVProps> fetchedWith) {
+                                             std::optional<DAVProps> fetchedWith,
+                                             std::optional<StagedRules> stagedRules) {
   const std::weak_ptr<bool> alive = aliveToken();
   BackupEnvironment& env = environment();
   Database& db = *env.database;
@@ -288,7 +291,7 @@ QCoro::Task<void> BackupAction::applyRestore(MigrationData data, RestoreOption o
       [](MigrationData d, QString staged, QString to) { return copyStagedFiles(d, staged, to); }, data, stagingDir, home);
   const PutBack putBack = co_await std::move(copying);
   std::exception_ptr writeFailure;
-  QCoro::Task<void> writing = ov::restore(db, restoreDataOf(data), isOverride);
+  QCoro::Task<void> writing = ov::restore(db, restoreDataOf(data, std::move(stagedRules)), isOverride);
   try {
     co_await std::move(writing);
   } catch (...) {

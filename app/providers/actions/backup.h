@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/database/restore.h"
 #include "app/enum/backup.h"
 #include "app/models/dav_props.h"
 #include "app/models/state_inputs.h"
@@ -57,9 +58,11 @@ class BackupAction final : public Action {
   // WebDAV server (`fetchedWith` its settings) keeps those settings whatever it carries: a
   // foreign archive must not point the next backup at another server.
   QCoro::Task<bool> restore(RestoreOption option, Source source, std::optional<DAVProps> fetchedWith = std::nullopt);
-  // Puts read rows, staged files and (with `all`) the settings in place.
+  // Puts read rows, staged files and (with `all`) the settings in place; `stagedRules` are
+  // written from their file in place of `data.rules`.
   QCoro::Task<void> applyRestore(MigrationData data, RestoreOption option, QString stagingDir,
-                                 std::optional<DAVProps> fetchedWith = std::nullopt);
+                                 std::optional<DAVProps> fetchedWith = std::nullopt,
+                                 std::optional<StagedRules> stagedRules = std::nullopt);
 
  private:
   BackupEnvironment& environment();

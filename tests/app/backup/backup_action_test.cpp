@@ -5,6 +5,7 @@
 #include "app/database/clash_providers_dao.h"
 #include "app/database/profiles_dao.h"
 #include "app/database/restore.h"
+#include "app/database/rules_dao.h"
 #include "app/features/backup/backup_archive.h"
 #include "app/providers/config.h"
 #include "app/providers/global_state.h"
@@ -18,6 +19,12 @@ ClashProvider provider(qint64 id, const QString& url = {}) {
   p.id = id;
   p.behavior = RuleProviderBehavior::domain;  // compiled by the core
   return p;
+}
+
+Rule rule(qint64 id, std::optional<qint64> profileId, const char* line) {
+  Rule r = Rule::parse(QString::fromUtf8(line), id);
+  r.profileId = profileId;
+  return r;
 }
 
 // What a restore brings when the archive holds only profiles and providers.
@@ -48,6 +55,13 @@ class BackupActionTest : public BackupFixture {
   BackupAction& action() { return *container.read(backupActionProvider); }
   QString profileFile(qint64 id) const { return home() + QStringLiteral("/profiles/%1.yaml").arg(id); }
   QList<qint64> profileIds() { return await(db().run([](SqliteConnection& c) { return ProfilesDao::ids(c); })); }
+  // Each rule in list order as "<id> <profile> <content>".
+  QStringList ruleList() {
+    QStringList out;
+    for (const Rule& r : await(db().run([](SqliteConnection& c) { return RulesDao::queryAll(c); })))
+      out << QStringLiteral("%1 %2 %3").arg(r.id).arg(r.profileId.value_or(0)).arg(r.content.value_or(QString()));
+    return out;
+  }
   void setStrategy(RestoreStrategy strategy) {
     container.notifier(appSettingProvider).update([strategy](AppSettingProps s) {
       s.restoreStrategy = strategy;
@@ -61,11 +75,13 @@ class BackupActionTest : public BackupFixture {
     });
   }
 
-  // Profiles 1 and 2 with their files and a local rule provider with its compiled set; backed
-  // up into "saved.zip" with the locale "fr".
+  // Profiles 1 and 2 with their files and rules, a global rule, and a local rule provider with its
+  // compiled set; backed up into "saved.zip" with the locale "fr".
   QString backUp() {
     RestoreData rows;
     rows.profiles = {profile(1), profile(2)};
+    rows.rules = {rule(8, 2, "DOMAIN,b.test,DIRECT"), rule(6, std::nullopt, "DOMAIN,g.test,REJECT"),
+                  rule(7, 1, "DOMAIN,a.test,DIRECT")};
     rows.clashProviders = {provider(3)};
     await(restore(db(), rows));
     writeBytes(profileFile(1), "one\n");
@@ -92,7 +108,9 @@ TEST_F(BackupActionTest, AFullRestoreOverridesRowsFilesCachesAndSettings) {
 
   // Meanwhile: a third profile, an edited file, another locale, WebDAV and per-app settings set
   // up (the archive has none), a remote provider with its cache, and a stale compiled set.
-  await(restore(db(), restoreOf({profile(9)}, {provider(4, "https://r.test/x")})));
+  RestoreData meanwhile = restoreOf({profile(9)}, {provider(4, "https://r.test/x")});
+  meanwhile.rules = {rule(7, 1, "DOMAIN,edited.test,DIRECT"), rule(90, 9, "DOMAIN,nine.test,DIRECT")};
+  await(restore(db(), meanwhile));
   writeBytes(profileFile(1), "edited\n");
   writeBytes(provider(4, "https://r.test/x").path(), "downloaded\n");
   writeBytes(provider(4, "https://r.test/x").compiledPath(), "compiled\n");
@@ -112,6 +130,7 @@ TEST_F(BackupActionTest, AFullRestoreOverridesRowsFilesCachesAndSettings) {
 
   EXPECT_TRUE(await(action().restore(RestoreOption::all, from(saved))));
   EXPECT_EQ(profileIds(), (QList<qint64>{1, 2}));
+  EXPECT_EQ(ruleList(), (QStringList{"8 2 b.test", "6 0 g.test", "7 1 a.test"}));
   EXPECT_EQ(readBytes(profileFile(1)), "one\n");
   EXPECT_FALSE(QFile::exists(provider(4, "https://r.test/x").path()));
   EXPECT_FALSE(QFile::exists(provider(4, "https://r.test/x").compiledPath()));
