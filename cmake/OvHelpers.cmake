@@ -5,6 +5,23 @@ if(NOT CMAKE_SHARED_LINKER_FLAGS MATCHES "-fuse-ld=lld")
   set(OV_PACK_RELOCS -Wl,-z,pack-relative-relocs)
 endif()
 
+# ov_order_start_code(TARGET ORDER): links TARGET with lld wherever it is installed, its code laid
+# out in the order ORDER lists its functions (those a start runs, first run first), with the cold
+# parts (.text.unlikely) and the static initialisers apart, so that the pages a start touches are
+# few and dense: each page fault maps the 64 KiB around it. Only lld takes an order (GNU ld takes
+# none), and the pages it saves outweigh packing the relative relocations, the one thing GNU ld
+# would add. Names no longer in the tree are passed over: a stale order costs pages, never a build.
+find_program(OV_LLD ld.lld)
+function(ov_order_start_code target order)
+  if(OV_LLD OR CMAKE_EXE_LINKER_FLAGS MATCHES "-fuse-ld=lld" OR CMAKE_SHARED_LINKER_FLAGS MATCHES "-fuse-ld=lld")
+    target_link_options(${target} PRIVATE -fuse-ld=lld -Wl,-z,keep-text-section-prefix
+                                          "-Wl,--symbol-ordering-file=${order}" -Wl,--no-warn-symbol-ordering)
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "${order}")
+  else()
+    target_link_options(${target} PRIVATE -Wl,-z,keep-text-section-prefix -Wl,-z,pack-relative-relocs)
+  endif()
+endfunction()
+
 # Sources are gathered by folder so that adding a unit never touches a CMake file.
 # ov_collect_sources(OUT ROOT DIR...) collects *.cpp below ROOT/DIR for each DIR.
 function(ov_collect_sources out root)

@@ -4,11 +4,12 @@
 
 #include <QRandomGenerator>
 
-#include <openssl/rand.h>
+#include <sys/random.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <mutex>
 #include <stdexcept>
 
@@ -42,8 +43,15 @@ int acquireSlot() {
     throw std::runtime_error("Too many threads make record ids at once");
 }
 
+// The kernel's source (getrandom(2)), not the crypto library's: the start draws its pipe and session
+// names from it, and the library's generator would bring megabytes of its code and tables in.
 void secureRandomBytes(unsigned char* out, int count) {
-    if (RAND_bytes(out, count) != 1) throw std::runtime_error("The secure random source failed");
+    for (int done = 0; done < count;) {
+        const ssize_t n = ::getrandom(out + done, static_cast<size_t>(count - done), 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) throw std::runtime_error("The secure random source failed");
+        done += static_cast<int>(n);
+    }
 }
 
 }  // namespace

@@ -2,10 +2,11 @@
 """Where HarbexCore's resident memory goes after the program's start-up calls.
 
 Starts the given HarbexCore alone behind a pipe this script serves, on a fresh home holding
-the configuration a new user's program writes, sends the calls the program sends at start-up
-(the outbound-address probe aimed at a loopback TLS server), and prints the resident memory
-after each step and, at the end, by mapping (the executable, each library, the heap, the rest).
-The core is ended by closing its pipe, or by its pid.
+the configuration a new user's program writes, sends the calls the program sends in its first
+minute with the window shown (the outbound-address and service probes aimed at a loopback TLS
+server the core trusts, then the dashboard's polls), and prints the resident memory after each
+step and, at the end, by mapping (the executable, each library, the heap, the rest). The core is
+ended by closing its pipe, or by its pid.
 
     bench/soak/core_memory.py build-rel/HarbexCore [--smaps FILE] [--settle SECONDS]
 
@@ -49,7 +50,7 @@ class CorePipe:
     """The program's end of the pipe, with the core process behind it (run under `wrapper`, a command
     such as a profiler's, when one is given)."""
 
-    def __init__(self, core, home, wrapper=()):
+    def __init__(self, core, home, wrapper=(), trusted=None):
         self.folder = tempfile.mkdtemp(prefix="core-pipe-")
         path = os.path.join(self.folder, "core.sock")
         self.listener = socket.socket(socket.AF_UNIX)
@@ -58,6 +59,8 @@ class CorePipe:
         self.listener.settimeout(30)
         # The trust store a desktop session gives its programs: the system's, named by no variable.
         env = {k: v for k, v in os.environ.items() if k not in ("SSL_CERT_FILE", "SSL_CERT_DIR")}
+        if trusted:  # a folder of hashed certificates in the system's place
+            env["SSL_CERT_DIR"] = trusted
         self.process = subprocess.Popen([*wrapper, core, path], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                                         start_new_session=True, env=env)
         self.sock, _ = self.listener.accept()
@@ -102,50 +105,130 @@ class CorePipe:
 
 
 class TlsServer:
-    """A loopback TLS server with a certificate of its own (made with the openssl tool), so the
-    probe's handshake runs and its check against the system's trust store fails, as a probe's
-    first TLS does; each client is answered once and closed."""
+    """A loopback TLS server whose certificate (for 127.0.0.1 and localhost, made with the openssl
+    tool) comes from an authority of its own, kept in `trusted` as a system's folder of hashed
+    certificates is, so the probes' checks pass as they do against a real service. Each client
+    is answered one HTTP request as the IP-information and service test addresses answer."""
 
     def __init__(self, folder):
-        key, cert = os.path.join(folder, "key.pem"), os.path.join(folder, "cert.pem")
-        subprocess.run(["openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes",
-                        "-keyout", key, "-out", cert, "-days", "1", "-subj", "/CN=127.0.0.1"],
-                       check=True, capture_output=True)
-        self.context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-        self.context.load_cert_chain(cert, key)
-        self.listener = socket.create_server(("127.0.0.1", 0))
-        self.port = self.listener.getsockname()[1]
-        threading.Thread(target=self._serve, daemon=True).start()
+        def openssl(*args):
+            return subprocess.run(["openssl", *args], check=True, capture_output=True, text=True).stdout
 
-    def _serve(self):
+        def path(name):
+            return os.path.join(folder, name)
+
+        # The kinds of keys a real service's chain holds: an RSA root, an intermediate on P-384, a
+        # P-256 server key; the server sends its certificate and the intermediate.
+        extensions = path("extensions.cnf")
+        with open(extensions, "w") as f:
+            f.write("[authority]\nbasicConstraints=critical,CA:true,pathlen:0\nkeyUsage=critical,keyCertSign,cRLSign\n"
+                    "[server]\nsubjectAltName=IP:127.0.0.1,DNS:localhost\nextendedKeyUsage=serverAuth\n"
+                    "keyUsage=critical,digitalSignature\n")
+        openssl("req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", path("ca.key"), "-out", path("ca.pem"),
+                "-days", "2", "-subj", "/CN=Loopback Root")
+        for name, key, subject in (("mid", "ec_paramgen_curve:P-384", "/CN=Loopback Intermediate"),
+                                   ("server", "ec_paramgen_curve:P-256", "/CN=127.0.0.1")):
+            openssl("req", "-new", "-newkey", "ec", "-pkeyopt", key, "-nodes", "-keyout", path(name + ".key"),
+                    "-out", path(name + ".req"), "-subj", subject)
+        openssl("x509", "-req", "-in", path("mid.req"), "-CA", path("ca.pem"), "-CAkey", path("ca.key"),
+                "-CAcreateserial", "-out", path("mid.pem"), "-days", "2", "-extfile", extensions,
+                "-extensions", "authority")
+        openssl("x509", "-req", "-in", path("server.req"), "-CA", path("mid.pem"), "-CAkey", path("mid.key"),
+                "-CAcreateserial", "-out", path("server.pem"), "-days", "1", "-extfile", extensions,
+                "-extensions", "server")
+        with open(path("chain.pem"), "w") as chain:
+            for name in ("server.pem", "mid.pem"):
+                with open(path(name)) as f:
+                    chain.write(f.read())
+        ca, cert, key = path("ca.pem"), path("chain.pem"), path("server.key")
+        self.trusted = os.path.join(folder, "trusted")
+        os.makedirs(self.trusted)
+        shutil.copy(ca, os.path.join(self.trusted, openssl("x509", "-hash", "-noout", "-in", ca).strip() + ".0"))
+        # By address the server takes the client's first key share; by name it asks for P-256 in its
+        # place, as some services do.
+        self.listeners = {}
+        for host, group in (("127.0.0.1", None), ("localhost", "prime256v1")):
+            context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+            context.load_cert_chain(cert, key)
+            if group:
+                context.set_ecdh_curve(group)
+            listener = socket.create_server(("127.0.0.1", 0))
+            self.listeners[host] = listener
+            threading.Thread(target=self._serve, args=(listener, context), daemon=True).start()
+
+        # A port bound and never listened on: a connection to it is refused.
+        self.closed = socket.socket()
+        self.closed.bind(("127.0.0.1", 0))
+
+    def url(self, host, path):
+        return f"https://{host}:{self.listeners[host].getsockname()[1]}{path}"
+
+    def refused_url(self, host, path):
+        return f"https://{host}:{self.closed.getsockname()[1]}{path}"
+
+    @staticmethod
+    def answer(request):
+        path = request.split(b" ", 2)[1] if request.count(b" ") >= 2 else b"/"
+        if path.endswith(b"/generate_204"):
+            return b"HTTP/1.1 204 No Content\r\nContent-Length: 0\r\nConnection: close\r\n\r\n"
+        body = (b"fl=1\nh=127.0.0.1\nip=127.0.0.1\nts=1.0\nvisit_scheme=https\nloc=DE\ntls=TLSv1.3\n"
+                if path.endswith(b"/cdn-cgi/trace") else b"<!DOCTYPE html><html><body>ok</body></html>")
+        return (b"HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: %d\r\nConnection: close\r\n\r\n"
+                % len(body)) + body
+
+    def _serve(self, listener, context):
         while True:
             try:
-                client, _ = self.listener.accept()
+                client, _ = listener.accept()
             except OSError:
                 return
-            try:
-                with self.context.wrap_socket(client, server_side=True) as tls:
-                    tls.recv(4096)
-            except OSError:
-                pass
+            threading.Thread(target=self._answer, args=(client, context), daemon=True).start()
+
+    def _answer(self, client, context):
+        try:
+            with context.wrap_socket(client, server_side=True) as tls:
+                tls.settimeout(10)
+                request = b""
+                while b"\r\n\r\n" not in request:
+                    chunk = tls.recv(4096)
+                    if not chunk:
+                        return
+                    request += chunk
+                tls.sendall(self.answer(request))
+        except OSError:
+            pass
 
     def close(self):
-        self.listener.close()
+        for listener in self.listeners.values():
+            listener.close()
+        self.closed.close()
 
 
-def start_up_calls(home, tls_port):
-    """The calls the program sends a new user's core at start-up: (label, method, arguments)."""
+def start_up_calls(home, tls):
+    """The calls the program sends a new user's core in its first minute with the window shown on
+    the dashboard, in its order: (label, method, arguments). The probes' addresses are `tls`'s:
+    the outbound-address probe's first by address as the program's is, the services' by name, one
+    of them refused, as a service the machine cannot reach is."""
+    services = {"google": tls.url("localhost", "/generate_204"), "github": tls.refused_url("localhost", "/")}
+    outbound = ("probe.outboundIp", "probe.outboundIp", {"proxy-name": "DIRECT", "timeout": 6000, "urls": [
+        tls.url("127.0.0.1", "/cdn-cgi/trace"), tls.url("localhost", "/geoip")]})
+    probes = [("probe.services", "probe.services", {"proxy-name": "DIRECT", "names": [name], "timeout": 10000})
+              for name in services]
+    polls = [("core.memory", "core.memory", None), ("connection.list", "connection.list", None),
+             ("connection.list", "connection.list", None)]
     return [
+        ("core.initialized", "core.initialized", None),
         ("core.init", "core.init", {"home-dir": home, "version": 6}),
-        ("config.setup", "config.setup", {"selected-map": {}, "options": {"delay-test-timeout": 8000,
-                                                                          "skip-cert-verify": False,
-                                                                          "mitm-capture": False}}),
+        ("log.stop", "log.stop", None),
+        ("config.setup", "config.setup", {"selected-map": {}, "options": {
+            "test-url": "https://www.gstatic.com/generate_204", "skip-cert-verify": False,
+            "delay-test-timeout": 8000, "mitm-capture": False, "service-urls": services}}),
         ("proxy.list", "proxy.list", None),
         ("provider.list", "provider.list", None),
         ("route.watch", "route.watch", {"watch": True}),
-        ("probe.outboundIp", "probe.outboundIp", {"proxy-name": "DIRECT", "timeout": 2000,
-                                                  "urls": [f"https://127.0.0.1:{tls_port}/"]}),
-        ("core.memory", "core.memory", None),
+        outbound, *probes, ("connection.list", "connection.list", None), *probes, outbound,
+        *polls * 11,
+        ("route.watch", "route.watch", {"watch": True}),
     ]
 
 
@@ -186,10 +269,10 @@ def main():
     with open(os.path.join(home, "config.yaml"), "w") as f:
         f.write(NEW_USER_CONFIG.format(port=free_port()))
     tls = TlsServer(home)
-    pipe = CorePipe(os.path.abspath(args.core), home)
+    pipe = CorePipe(os.path.abspath(args.core), home, trusted=tls.trusted)
     pid = pipe.process.pid
     try:
-        steps = [("connected", None, None)] + start_up_calls(home, tls.port)
+        steps = [("connected", None, None)] + start_up_calls(home, tls)
         print(f"{'after':<18} {'RSS KiB':>8} {'anon KiB':>9} {'threads':>8}")
         for label, method, arguments in steps:
             if method:

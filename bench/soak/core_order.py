@@ -1,10 +1,11 @@
 #!/usr/bin/python3
 """Writes the order in which HarbexCore's link lays out its code: the functions its start runs.
 
-Runs the given HarbexCore under callgrind through the start-up calls of core_memory.py (a new
-user's home, the outbound-address probe aimed at a loopback TLS server), then writes the names
+Runs the given HarbexCore under callgrind through the calls of core_memory.py (a new user's
+home, the program's first minute with the window shown: the outbound-address and service probes
+answered by a loopback TLS server the core trusts, the dashboard's polls), then writes the names
 of the functions it ran in the executable itself, one a line, for the linker's symbol ordering
-file. The link puts them together, so a start touches few pages of code.
+file. The link puts them together, so a start and the polls after it touch few pages of code.
 
     bench/soak/core_order.py build-rel/HarbexCore platform/core/start_order.txt
 
@@ -51,9 +52,10 @@ def main():
     tls = core_memory.TlsServer(home)
     # Names as the linker sees them (mangled), strings written out whole.
     pipe = core_memory.CorePipe(core, home, wrapper=("valgrind", "--tool=callgrind", f"--callgrind-out-file={out}",
-                                                     "--compress-strings=no", "--compress-pos=no", "--demangle=no"))
+                                                     "--compress-strings=no", "--compress-pos=no", "--demangle=no"),
+                                trusted=tls.trusted)
     try:
-        for _, method, arguments in core_memory.start_up_calls(home, tls.port):
+        for _, method, arguments in core_memory.start_up_calls(home, tls):
             pipe.call(method, arguments)
     finally:
         pipe.close()  # the core writes its profile as it ends

@@ -193,6 +193,16 @@ def resident_mib(pid):
     raise RuntimeError(f"no VmRSS for {pid}")
 
 
+def anonymous_mib(pid):
+    """Heaps, stacks and other anonymous pages: what a leak grows. The rest of the resident
+    figure is mostly library code, which grows as paths run for the first time."""
+    with open(f"/proc/{pid}/smaps_rollup") as f:
+        for line in f:
+            if line.startswith("Anonymous:"):
+                return int(line.split()[1]) / 1024.0
+    raise RuntimeError(f"no anonymous figure for {pid}")
+
+
 def core_below(pid):
     """The core process the program started, or None."""
     for child in consent_road.descendants(pid):
@@ -232,19 +242,25 @@ def soak(args, session, program, started, sink):
     core = road.eventually(lambda: core_below(started.pid), 60, "the core beside the program")
     print(f"soak: program pid {started.pid}, core pid {core}, mixed port {args.mixed}, sink {sink.port}; "
           f"{args.per_minute} connections a minute for {args.minutes} minutes", flush=True)
-    print(f"{'minute':>6} {'program MiB':>12} {'core MiB':>9} {'ok':>8} {'failed':>7} {'load1':>6}", flush=True)
-    samples = [(0, resident_mib(started.pid), resident_mib(core))]
-    print(f"{0:>6} {samples[0][1]:>12.1f} {samples[0][2]:>9.1f} {0:>8} {0:>7} {load_average():>6}", flush=True)
+    print(f"{'minute':>6} {'program MiB':>12} {'anonymous':>9} {'core MiB':>9} {'anonymous':>9} {'ok':>8} "
+          f"{'failed':>7} {'load1':>6}", flush=True)
+
+    def sample(minute):
+        row = (minute, resident_mib(started.pid), resident_mib(core))
+        print(f"{minute:>6} {row[1]:>12.1f} {anonymous_mib(started.pid):>9.1f} {row[2]:>9.1f} "
+              f"{anonymous_mib(core):>9.1f} {load.ok if load else 0:>8} {load.failed if load else 0:>7} "
+              f"{load_average():>6}", flush=True)
+        return row
+
+    load = None
+    samples = [sample(0)]
     load = Load(args.mixed, sink.port, args.per_minute, args.clients)
     try:
         for minute in range(1, args.minutes + 1):
             load.minute()
             if started.poll() is not None:
                 raise road.RoadError(f"the program ended during minute {minute}")
-            row = (minute, resident_mib(started.pid), resident_mib(core))
-            samples.append(row)
-            print(f"{minute:>6} {row[1]:>12.1f} {row[2]:>9.1f} {load.ok:>8} {load.failed:>7} {load_average():>6}",
-                  flush=True)
+            samples.append(sample(minute))
     finally:
         load.close()
     if load.failed:

@@ -1,8 +1,7 @@
 #include "app/core/desktop/lifecycle.h"
 
-#include <openssl/rand.h>
-
 #include "app/common/print.h"
+#include "app/common/snowflake.h"
 
 namespace ov {
 
@@ -92,11 +91,7 @@ const char* DesktopCoreFailure::what() const noexcept {
   return _what.constData();
 }
 
-QString createCoreSessionId() {
-  unsigned char bytes[16];
-  if (RAND_bytes(bytes, sizeof bytes) != 1) throw std::runtime_error("no secure random source");
-  return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(bytes), sizeof bytes).toHex());
-}
+QString createCoreSessionId() { return _randomPipeId(); }
 
 DesktopCoreLifecycle::DesktopCoreLifecycle(DesktopCoreTransport& transport,
                                            std::shared_ptr<DesktopCoreLauncherResolver> resolver, Clock& clock,

@@ -1,0 +1,142 @@
+#!/usr/bin/python3
+"""Writes the order in which libapp.so's link lays out its code: the functions a start runs.
+
+Runs the program of the given folder (OstrelVeltra with libapp.so and HarbexCore beside it) under
+callgrind on its own Xvfb, as a new user starts it: a fresh home, the window shown on the
+dashboard with no profile, the core running; lets it idle for a while, has it quit through its
+test-control socket, then writes the names of the functions it ran in libapp.so, first run first,
+one a line, for the linker's symbol ordering file. The link puts them together, so a start
+touches few pages of code.
+
+    bench/soak/app_order.py build-rel/runner app/manager/start_order.txt
+
+Run it again after changes to what the program does at start; names that are gone cost pages,
+never a build.
+"""
+
+import argparse
+import json
+import os
+import shutil
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import core_memory  # noqa: E402
+from core_order import executed_functions  # noqa: E402
+
+
+def start_xvfb():
+    """An Xvfb of this script's own, and its display name."""
+    read, write = os.pipe()
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+                             "-noreset"], pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write)
+    with os.fdopen(read) as f:
+        number = f.readline().strip()
+    if not number:
+        xvfb.kill()  # the server this script started, by its pid
+        raise RuntimeError("Xvfb did not start")
+    return xvfb, ":" + number
+
+
+class Control:
+    """The program's test-control socket: one JSON command a line, answered in kind."""
+
+    def __init__(self, path, process, seconds):
+        deadline = time.monotonic() + seconds
+        while True:
+            if process.poll() is not None:
+                raise RuntimeError("the program ended during start-up")
+            try:
+                self.sock = socket.socket(socket.AF_UNIX)
+                self.sock.connect(path)
+                break
+            except OSError:
+                self.sock.close()
+                if time.monotonic() > deadline:
+                    raise RuntimeError("the control socket did not open")
+                time.sleep(0.2)
+        self.sock.settimeout(seconds)
+        self.buffer = b""
+        self.next = 0
+
+    def call(self, name):
+        self.next += 1
+        self.sock.sendall(json.dumps({"command": name, "id": self.next}).encode() + b"\n")
+        while True:
+            while b"\n" not in self.buffer:
+                chunk = self.sock.recv(65536)
+                if not chunk:
+                    raise RuntimeError("the control socket closed")
+                self.buffer += chunk
+            line, self.buffer = self.buffer.split(b"\n", 1)
+            reply = json.loads(line)
+            if reply.get("id") == self.next:
+                if not reply.get("ok"):
+                    raise RuntimeError(f"{name}: {reply.get('error')}")
+                return reply.get("result")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("folder", help="the program's folder (OstrelVeltra, libapp.so, HarbexCore)")
+    parser.add_argument("output", help="the ordering file to write")
+    parser.add_argument("--settle", type=float, default=60, help="seconds of idle after the core runs")
+    args = parser.parse_args()
+
+    folder = os.path.realpath(args.folder)
+    library = os.path.join(folder, "libapp.so")
+    home = tempfile.mkdtemp(prefix="app-home-")
+    out = os.path.join(home, "callgrind.out")
+    os.makedirs(os.path.join(home, "app", "data"))
+    os.makedirs(os.path.join(home, "run"), mode=0o700)
+    # The one setting of a new home: the core's mixed port on a free loopback port.
+    with open(os.path.join(home, "app", "data", "shared_preferences.json"), "w") as f:
+        config = json.dumps({"patchClashConfig": {"mixed-port": core_memory.free_port()}})
+        f.write(json.dumps({"ovprefs.config": config}))
+    xvfb, display = start_xvfb()
+    control_path = os.path.join(home, "control.sock")
+    env = {"HOME": home, "XDG_RUNTIME_DIR": home + "/run", "XDG_CONFIG_HOME": home + "/config",
+           "XDG_DATA_HOME": home + "/share", "XDG_CACHE_HOME": home + "/cache", "OV_APP_ROOT": home + "/app",
+           "OV_TEST_CONTROL_SOCKET": control_path, "HARBEX_ACCEPT_DISCLAIMER": "1",
+           "OV_UPDATE_SERVICE_ORIGIN": "http://127.0.0.1:9", "GSETTINGS_BACKEND": "keyfile",
+           "PATH": os.environ.get("PATH", "/usr/bin:/bin"), "DISPLAY": display, "QT_QPA_PLATFORM": "xcb"}
+    # Names as the linker sees them (mangled), strings written out whole.
+    program = subprocess.Popen(["valgrind", "--tool=callgrind", f"--callgrind-out-file={out}", "--compress-strings=no",
+                                "--compress-pos=no", "--demangle=no", os.path.join(folder, "OstrelVeltra")],
+                               cwd=home, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        control = Control(control_path, program, 900)
+        deadline = time.monotonic() + 900
+        while not control.call("status").get("corePid"):
+            if time.monotonic() > deadline:
+                raise RuntimeError("the core never ran")
+            time.sleep(1)
+        time.sleep(args.settle)
+        control.call("quit")
+        program.wait(600)  # callgrind writes its profile as the program ends
+    finally:
+        if program.poll() is None:
+            program.kill()  # the program this script started, by its pid
+            program.wait()
+        xvfb.kill()  # the server this script started, by its pid
+        xvfb.wait()
+    try:
+        names = executed_functions(out, library)
+    finally:
+        shutil.rmtree(home, ignore_errors=True)
+    if not names:
+        print(f"no function of {library} in the profile", file=sys.stderr)
+        return 1
+    with open(args.output, "w") as f:
+        f.write("".join(name + "\n" for name in names))
+    print(f"{len(names)} functions written to {args.output}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
