@@ -67,12 +67,6 @@ bool Requests::poll(TrackerPollBatch& result, const ConnectionLog& entries, cons
   return true;
 }
 
-bool Requests::sync(const QList<TrackerInfo>& connections, const ConnectionLog& entries, const DateTime& time) {
-  if (!mounted() || !value().sharesStoreWith(entries)) return false;
-  setValue(value().sync(connections, time));
-  return true;
-}
-
 // GCC 12 with sanitizers takes a moved empty optional (or variant) here for an uninitialised one.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"

@@ -66,7 +66,6 @@ class Requests final : public AutoDisposeNotifierMixin<ConnectionLog> {
   // (a full setup) or the notifier is gone.
   bool poll(TrackerPollBatch& result, const ConnectionLog& entries, const DateTime& time,
             PollSpeeds speeds = PollSpeeds::sampled);
-  bool sync(const QList<TrackerInfo>& connections, const ConnectionLog& entries, const DateTime& time);
 };
 
 class DnsQueries final : public AutoDisposeNotifierMixin<FixedList<DnsQuery>> {

@@ -34,6 +34,8 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr double kRowPadding = 12, kCardPadding = 8, kRowRadius = 16;
+// A section's divider band, and the space above and below its title.
+constexpr double kSectionDivider = 17, kTitleAbove = 8, kTitleBelow = 2;
 
 double lerp(double a, double b, double t) { return a + (b - a) * t; }
 double span(double t, double begin, double end) { return std::clamp((t - begin) / (end - begin), 0.0, 1.0); }
@@ -274,7 +276,7 @@ tk::WidgetRef PopupMenuState::buildLevel(tk::BuildContext& context, const std::v
       const PopupMenuItem& item = (*level.items)[j];
       const std::vector<int> path = pathTo(i, int(j));
       if (item.section) {
-        if (j > 0) body.push_back(tk::make<Divider>(17.0));
+        if (j > 0) body.push_back(tk::make<Divider>(kSectionDivider));
         if (item.section->title) {
           tk::TextStyle s = AppTextStyleExt::of(AppTextStyle::footnote, context);
           s.color = scheme.onSurfaceVariant;
@@ -283,7 +285,8 @@ tk::WidgetRef PopupMenuState::buildLevel(tk::BuildContext& context, const std::v
           t->overflow = tk::TextOverflow::ellipsis;
           tk::SemanticsProperties header;
           header.isHeader = true;
-          auto title = tk::make<tk::Semantics>(header, tk::make<tk::Padding>(tk::EdgeInsets{12, 8, 12, 2}, t));
+          auto padded = tk::make<tk::Padding>(tk::EdgeInsets{12, kTitleAbove, 12, kTitleBelow}, t);
+          auto title = tk::make<tk::Semantics>(header, padded);
           title->container = true;
           body.push_back(title);
         }
@@ -323,7 +326,7 @@ tk::WidgetRef PopupMenuState::buildLevel(tk::BuildContext& context, const std::v
   const double w = submenu && top ? std::min(b / 0.3, 1.0) : 1.0;
   tk::BoxConstraints limits{lerp(level.minWidth, level.nextMinWidth, w), lerp(level.minWidth, level.maxWidth, w), 0,
                             tk::kInfinity};
-  if (i == 0) limits.maxHeight = (widget().maxVisibleItems.value_or(7) + 0.5) * rowExtent(context) + 2 * kCardPadding;
+  if (i == 0) limits.maxHeight = rootHeightCap(context);
   // Without clip or elevation: the card around it draws the fill, shadows and clip.
   tk::WidgetRef surface = tk::make<Surface>(tk::make<tk::ConstrainedBox>(limits, content));
   if (covered) surface = tk::make<tk::IgnorePointer>(true, surface);
@@ -366,6 +369,24 @@ tk::WidgetRef PopupMenuState::buildLevel(tk::BuildContext& context, const std::v
 
 double PopupMenuState::rowExtent(tk::BuildContext& context) const {
   return 24 + tk::MediaQuery::textScalerOf(context).scale(AppTextStyleExt::metrics(AppTextStyle::subheadline).lineHeight);
+}
+
+double PopupMenuState::rootHeightCap(tk::BuildContext& context) const {
+  const auto& items = widget().items;
+  const size_t visible = size_t(std::max(widget().maxVisibleItems.value_or(7), 0));
+  if (items.size() <= visible) return tk::kInfinity;
+  const double row = rowExtent(context);
+  const tk::TextScaler scaler = tk::MediaQuery::textScalerOf(context);
+  const double footnote = scaler.scale(AppTextStyleExt::metrics(AppTextStyle::footnote).lineHeight);
+  // What stands above row j: the section's divider (none above the first row) and its title.
+  auto above = [&](size_t j) {
+    const PopupMenuItem& item = items[j];
+    if (!item.section) return 0.0;
+    return (j > 0 ? kSectionDivider : 0.0) + (item.section->title ? kTitleAbove + footnote + kTitleBelow : 0.0);
+  };
+  double height = 2 * kCardPadding;
+  for (size_t j = 0; j < visible; ++j) height += above(j) + row + (items[j].subtitle ? footnote : 0.0);
+  return height + above(visible) + row / 2;
 }
 
 bool PopupMenuState::isLazy() const {

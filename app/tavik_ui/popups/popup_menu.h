@@ -117,6 +117,9 @@ class PopupMenuState final : public tk::State<PopupMenu> {
   bool isLazy() const;
   tk::WidgetRef buildLazyRoot(tk::BuildContext& context);
   double rowExtent(tk::BuildContext& context) const;
+  // The root card's height cap: its first rows whole and half of the next, with the dividers and
+  // section titles above each; unbounded when every row fits.
+  double rootHeightCap(tk::BuildContext& context) const;
   std::function<void()> actionOf(const PopupMenuItem& item, const std::vector<int>& path);
   bool isChecked(const PopupMenuItem& item, const std::vector<int>& path) const;
   std::vector<int> pathTo(size_t level, int index) const;

@@ -126,15 +126,23 @@ void _NestedPagedSheetState::_popSheet(const tk::RouteResult& result) {
   if (_isCurrent()) tk::Navigator::of(context()).pop(result);
 }
 
+bool _NestedPagedSheetState::_askTopPage() {
+  auto* pages = _navigatorKey->currentState<tk::NavigatorState>();
+  tk::Route* top = pages ? pages->currentRoute() : nullptr;
+  if (!top || (!pages->canPop() && top->popDisposition() == tk::RoutePopDisposition::bubble)) return false;
+  pages->maybePop();
+  return true;
+}
+
 void _NestedPagedSheetState::_handlePop() {
-  if (_hasPushedPages()) return _navigatorKey->currentState<tk::NavigatorState>()->pop();
-  if (widget().onPop) return widget().onPop();
-  _close();
+  if (!_hasPushedPages() && widget().onPop) return widget().onPop();
+  if (!_askTopPage()) _close();
 }
 
 tk::Future<tk::Unit> _NestedPagedSheetState::_handleDismiss() {
   if (!widget().onDismiss) {
-    _close();
+    // A dismissal closes the whole sheet; a first page that guards leaving asks first.
+    if (_hasPushedPages() || !_askTopPage()) _close();
     return done();
   }
   return widget().onDismiss(_hasPushedPages());

@@ -47,9 +47,11 @@ class PagedSheet final : public tk::StatelessWidget {
 };
 
 // A sheet's content made of pages: it opens on the first page that `builder` builds; pages
-// pushed from inside slide over it. A back request pops the top page (or runs `onPop`, or closes
-// the sheet); a dismissal of the sheet runs `onDismiss` with whether pages are pushed (or closes
-// the sheet). In a side sheet or a page it sits at the bottom, and a tap above it dismisses.
+// pushed from inside slide over it. A back request goes to the top page, which may ask first (on
+// the first page it runs `onPop`, or closes the sheet unless the page guards leaving); a dismissal
+// of the sheet runs `onDismiss` with whether pages are pushed (or closes the sheet, after asking a
+// first page that guards). In a side sheet or a page it sits at the bottom, and a tap above it
+// dismisses.
 class NestedPagedSheet final : public tk::StatefulWidget {
  public:
   explicit NestedPagedSheet(tk::RoutePageBuilder builder, std::function<void()> onPop = {},
@@ -73,6 +75,10 @@ class _NestedPagedSheetState final : public tk::State<NestedPagedSheet> {
   void _popSheet(const tk::RouteResult& result);
   void _handlePop();
   tk::Future<tk::Unit> _handleDismiss();
+  // Hands a back request to the top page: one pushed over the first pops as its own back does,
+  // and a first page that guards leaving (unsaved edits) asks before the sheet closes. False when
+  // the first page does not guard: the caller closes the sheet.
+  bool _askTopPage();
 
  private:
   struct DismissByState {

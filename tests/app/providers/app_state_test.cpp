@@ -54,9 +54,9 @@ TEST_F(RuntimeTest, APollBegunBeforeAFullSetupIsDropped) {
   const ConnectionLog fresh = container.read(requestsProvider);
   TrackerPollBatch batch;
   EXPECT_FALSE(requests.poll(batch, captured, DateTime::now()));
-  EXPECT_FALSE(requests.sync({info}, captured, DateTime::now()));
   EXPECT_EQ(container.read(requestsProvider), fresh);
-  EXPECT_TRUE(requests.sync({info}, fresh, DateTime::now()));
+  TrackerPollBatch next;
+  EXPECT_TRUE(requests.poll(next, fresh, DateTime::now())) << "one begun on the new log applies";
 }
 
 TEST_F(RuntimeTest, ClosingConnectionsThatAreNotOpenNotifiesNobody) {

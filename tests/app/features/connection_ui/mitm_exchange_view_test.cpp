@@ -13,6 +13,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QThreadPool>
 
 #include "app/common/clock.h"
 #include "app/common/ui/app_localizations_scope.h"
@@ -150,6 +151,7 @@ struct ExchangeViewFixture : ::testing::Test {
     globalState().setFeedback(std::make_shared<DialogsRunFeedback>());
   }
   ~ExchangeViewFixture() override {
+    settle();  // nothing a pick started lands in the next test
     tester.pumpWidget(tk::make<tk::SizedBox>(0.0, 0.0));
     tk::FocusManager::instance().rootScope().requestFocus();
     globalState().setContainer(nullptr);
@@ -170,10 +172,18 @@ struct ExchangeViewFixture : ::testing::Test {
   void showExchange(qint64 id, tk::Brightness brightness = tk::Brightness::light) {
     show(tk::make<MitmExchangeView>(id, true), brightness);
   }
+  // Frames, then the work a pick hands to the thread pool (a copy's text, a HAR), whose result
+  // lands on this loop: a busy machine runs the worker late, and a settle that returned before it
+  // would leave the copy, and its notice over the menu button, to land in a later step or test.
   void settle() {
     tester.pumpAndSettle();
     QCoreApplication::processEvents();
     tester.pumpAndSettle();
+    for (int round = 0; round < 8 && QThreadPool::globalInstance()->activeThreadCount() > 0; ++round) {
+      QThreadPool::globalInstance()->waitForDone(10000);
+      QCoreApplication::processEvents();
+      tester.pumpAndSettle();
+    }
   }
   void advance(std::chrono::milliseconds by) {
     clock.advance(by);
@@ -561,6 +571,15 @@ TEST_F(ExchangeViewFixture, TheMenuOffersWhatTheExchangeAllows) {
       EXPECT_TRUE(probe.shows(item)) << c.name << ": " << item.toStdString() << probe.describe();
     for (const QString& item : c.absent) EXPECT_FALSE(probe.shows(item)) << c.name << ": " << item.toStdString();
   }
+
+  // The finished exchange's menu is one row longer than the card shows, its section's divider
+  // between: the last row still shows down past its middle, so a tap there opens its targets.
+  showExchange(3);
+  ASSERT_TRUE(probe.tap("More"));
+  settle();
+  ASSERT_TRUE(probe.tap("Add a map local rule")) << probe.describe();
+  settle();
+  EXPECT_TRUE(probe.shows("New module")) << "the tap landed on the row: " << probe.describe();
 }
 
 TEST_F(ExchangeViewFixture, ARejectRuleIntoANewModuleOpensTheEditorWithTheLine) {

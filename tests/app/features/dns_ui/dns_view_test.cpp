@@ -165,6 +165,65 @@ TEST_F(DnsViewTest, NameserversAddedThroughTheListSheetAreStoredHoweverItCloses)
   }
 }
 
+// The list's side sheet in a wide window, left with a server not saved, asks as the page's own
+// back does (in a narrow window, the page's back button): by its bar's close button, or by Escape
+// right after the entry dialog closed; Confirm stores the list, Cancel drops it. Left after the
+// dialog was dismissed, with nothing to save, it closes without asking.
+TEST_F(DnsViewTest, LeavingTheListSheetWithAServerNotSavedAsksFirst) {
+  enum class Leave { barButton, escape };
+  struct Case {
+    const char* name;
+    double width;
+    Leave leave;
+    std::optional<bool> confirm;  // the question's answer; none: nothing added, no question
+  } cases[] = {
+      {"narrow page, back, confirm", 500, Leave::barButton, true},
+      {"side sheet, close, confirm", 1000, Leave::barButton, true},
+      {"side sheet, close, cancel", 1000, Leave::barButton, false},
+      {"side sheet, Escape, confirm", 1000, Leave::escape, true},
+      {"side sheet, Escape, cancel", 1000, Leave::escape, false},
+      {"side sheet, Escape, nothing added", 1000, Leave::escape, std::nullopt},
+  };
+  const QString server = u"udp://10.0.0.56:53"_s;
+  auto listPage = [&] { return tester.findState<EditViewState<QString>>(); };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    globalState().setContainer(std::make_unique<ProviderContainer>());
+    store([](PatchClashConfig& p) { p.dnsOverrideKeys = {K::nameserver}; });
+    resize({c.width, 1800});
+    openDns();
+    tap(u"Nameserver"_s);
+    ASSERT_TRUE(listPage()) << describe();
+    pressBarAction(u"Add"_s);
+    tap(u"Add"_s);  // the add menu's, beside "Quick edit"
+    auto* dialog = tester.findState<_EntryDialogState>();
+    ASSERT_TRUE(dialog) << describe();
+    if (c.confirm) {
+      dialog->controller().setText(server);
+      tester.pumpAndSettle();
+      tap(u"Confirm"_s);
+      ASSERT_TRUE(showsText(server)) << describe();
+    } else {
+      tap(u"Close"_s);  // the dialog's barrier
+      ASSERT_FALSE(tester.findState<_EntryDialogState>());
+    }
+    if (c.leave == Leave::escape) {
+      const tk::KeyEvent escape{tk::KeyEvent::Type::down, Qt::Key_Escape, Qt::NoModifier, {}};
+      tk::FocusManager::instance().handleKeyEvent(escape);
+      tester.pumpAndSettle();
+    } else {
+      pressBarAction(c.width < 888 ? u"Back"_s : u"Close"_s);
+    }
+    if (c.confirm) {
+      ASSERT_TRUE(showsText(u"Save the changes?"_s)) << describe();
+      tap(*c.confirm ? u"Confirm"_s : u"Cancel"_s);
+    }
+    EXPECT_FALSE(showsText(u"Save the changes?"_s)) << describe();
+    EXPECT_FALSE(listPage()) << "the sheet closed: " << describe();
+    EXPECT_EQ(patch().dns.nameserver.contains(server), c.confirm == true);
+  }
+}
+
 TEST_F(DnsViewTest, EntriesSitInTheirGroupsAndRemovingOneResetsIt) {
   store([](PatchClashConfig& p) {
     p.dnsOverrideKeys = {K::nameserver, K::ipv6, K::fakeIpFilterMode};
