@@ -17,16 +17,17 @@ never a build.
 import argparse
 import json
 import os
-import shutil
-import socket
 import subprocess
 import sys
 import tempfile
 import time
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "road"))
 import core_memory  # noqa: E402
-from core_order import executed_functions  # noqa: E402
+from core_order import write_order  # noqa: E402
+import road  # noqa: E402
 
 
 def start_xvfb():
@@ -41,44 +42,6 @@ def start_xvfb():
         xvfb.kill()  # the server this script started, by its pid
         raise RuntimeError("Xvfb did not start")
     return xvfb, ":" + number
-
-
-class Control:
-    """The program's test-control socket: one JSON command a line, answered in kind."""
-
-    def __init__(self, path, process, seconds):
-        deadline = time.monotonic() + seconds
-        while True:
-            if process.poll() is not None:
-                raise RuntimeError("the program ended during start-up")
-            try:
-                self.sock = socket.socket(socket.AF_UNIX)
-                self.sock.connect(path)
-                break
-            except OSError:
-                self.sock.close()
-                if time.monotonic() > deadline:
-                    raise RuntimeError("the control socket did not open")
-                time.sleep(0.2)
-        self.sock.settimeout(seconds)
-        self.buffer = b""
-        self.next = 0
-
-    def call(self, name):
-        self.next += 1
-        self.sock.sendall(json.dumps({"command": name, "id": self.next}).encode() + b"\n")
-        while True:
-            while b"\n" not in self.buffer:
-                chunk = self.sock.recv(65536)
-                if not chunk:
-                    raise RuntimeError("the control socket closed")
-                self.buffer += chunk
-            line, self.buffer = self.buffer.split(b"\n", 1)
-            reply = json.loads(line)
-            if reply.get("id") == self.next:
-                if not reply.get("ok"):
-                    raise RuntimeError(f"{name}: {reply.get('error')}")
-                return reply.get("result")
 
 
 def main():
@@ -110,14 +73,22 @@ def main():
                                 "--compress-pos=no", "--demangle=no", os.path.join(folder, "OstrelVeltra")],
                                cwd=home, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
-        control = Control(control_path, program, 900)
+        # Under callgrind the program answers slowly.
+        control = road.TestControl(control_path, timeout=900)
         deadline = time.monotonic() + 900
-        while not control.call("status").get("corePid"):
+        while True:
+            if program.poll() is not None:
+                raise RuntimeError("the program ended during start-up")
+            try:
+                if control.send("status").get("corePid"):
+                    break
+            except OSError:  # its socket is not open yet
+                pass
             if time.monotonic() > deadline:
                 raise RuntimeError("the core never ran")
             time.sleep(1)
         time.sleep(args.settle)
-        control.call("quit")
+        control.send("quit")
         program.wait(600)  # callgrind writes its profile as the program ends
     finally:
         if program.poll() is None:
@@ -125,17 +96,7 @@ def main():
             program.wait()
         xvfb.kill()  # the server this script started, by its pid
         xvfb.wait()
-    try:
-        names = executed_functions(out, library)
-    finally:
-        shutil.rmtree(home, ignore_errors=True)
-    if not names:
-        print(f"no function of {library} in the profile", file=sys.stderr)
-        return 1
-    with open(args.output, "w") as f:
-        f.write("".join(name + "\n" for name in names))
-    print(f"{len(names)} functions written to {args.output}")
-    return 0
+    return write_order(out, library, args.output, home)
 
 
 if __name__ == "__main__":

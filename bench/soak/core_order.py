@@ -38,6 +38,22 @@ def executed_functions(callgrind_out, executable):
     return names
 
 
+def write_order(callgrind_out, binary, output, home):
+    """Writes the functions of `binary` the profile saw run to `output`, one a line, and removes
+    the run's `home` (which holds the profile). The script's exit status: 1 when none ran."""
+    try:
+        names = executed_functions(callgrind_out, binary)
+    finally:
+        shutil.rmtree(home, ignore_errors=True)
+    if not names:
+        print(f"no function of {binary} in the profile", file=sys.stderr)
+        return 1
+    with open(output, "w") as f:
+        f.write("".join(name + "\n" for name in names))
+    print(f"{len(names)} functions written to {output}")
+    return 0
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("core", help="the HarbexCore executable")
@@ -60,17 +76,7 @@ def main():
     finally:
         pipe.close()  # the core writes its profile as it ends
         tls.close()
-    try:
-        names = executed_functions(out, core)
-    finally:
-        shutil.rmtree(home, ignore_errors=True)
-    if not names:
-        print(f"no function of {core} in the profile", file=sys.stderr)
-        return 1
-    with open(args.output, "w") as f:
-        f.write("".join(name + "\n" for name in names))
-    print(f"{len(names)} functions written to {args.output}")
-    return 0
+    return write_order(out, core, args.output, home)
 
 
 if __name__ == "__main__":

@@ -15,7 +15,6 @@ import glob
 import http.server
 import json
 import os
-import socket
 import ssl
 import subprocess
 import sys
@@ -56,31 +55,6 @@ def https_server():
     context.load_cert_chain(os.path.join(here, "capture_origin.crt"), os.path.join(here, "capture_origin.key"))
     server.socket = context.wrap_socket(server.socket, server_side=True)
     return server
-
-
-class Control:
-    """The program's test control: one JSON command a line, one answer a line."""
-
-    def __init__(self, path):
-        self.path = path
-        self.next_id = 0
-
-    def send(self, command, **fields):
-        self.next_id += 1
-        with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as s:
-            s.settimeout(20)
-            s.connect(self.path)
-            s.sendall((json.dumps({"id": self.next_id, "command": command, **fields}) + "\n").encode())
-            answer = b""
-            while not answer.endswith(b"\n"):
-                chunk = s.recv(4096)
-                if not chunk:
-                    break
-                answer += chunk
-        reply = json.loads(answer or b"{}")
-        if not reply.get("ok"):
-            raise RoadError(f"test control {command}: {reply}")
-        return reply.get("result")
 
 
 def curl_page(mixed, url):
@@ -124,7 +98,7 @@ def main(program_dir, out_dir):
     mixed = free_port()
     try:
         with road.Session(out_dir) as session:
-            control = Control(os.path.join(session.home, "control.sock"))
+            control = road.TestControl(os.path.join(session.home, "control.sock"))
             program = road.Program(session, program_dir, extra_env={"OV_TEST_CONTROL_SOCKET": control.path})
             program.store_patch({
                 "mixed-port": mixed,

@@ -11,6 +11,7 @@ import json
 import os
 import shutil
 import signal
+import socket
 import struct
 import subprocess
 import sys
@@ -228,6 +229,32 @@ class Session(Managed):
         except Exception as e:  # a missing picture must not hide the road's own result
             print(f"road: no screenshot for {name}: {e}")
         print(f"road: step {self.steps}: {name}")
+
+
+class TestControl:
+    """The program's test control: one JSON command a line, one answer a line."""
+
+    def __init__(self, path, timeout=20):
+        self.path = path
+        self.timeout = timeout
+        self.next_id = 0
+
+    def send(self, command, **fields):
+        self.next_id += 1
+        with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as s:
+            s.settimeout(self.timeout)
+            s.connect(self.path)
+            s.sendall((json.dumps({"id": self.next_id, "command": command, **fields}) + "\n").encode())
+            answer = b""
+            while not answer.endswith(b"\n"):
+                chunk = s.recv(4096)
+                if not chunk:
+                    break
+                answer += chunk
+        reply = json.loads(answer or b"{}")
+        if not reply.get("ok"):
+            raise RoadError(f"test control {command}: {reply}")
+        return reply.get("result")
 
 
 class Program:
