@@ -375,16 +375,6 @@ void assembleBackupArchive(const QString& archivePath, const Json& configMap, co
   closeZip(std::move(archive), archivePath);
 }
 
-void writeBackupArchive(const QString& archivePath, const Json& configMap, const QString& databaseSnapshotPath,
-                        const QList<QString>& entries, const QString& homeDirPath) {
-  const BackupParts parts = BackupParts::of(archivePath);
-  packBackupDatabase(parts.database, databaseSnapshotPath);
-  packBackupFiles(parts.files, entries, homeDirPath);
-  assembleBackupArchive(archivePath, configMap, parts.database, parts.files);
-  QFile::remove(parts.database);
-  QFile::remove(parts.files);
-}
-
 MigrationData readBackupArchive(const QString& archivePath, const QString& stagingDirPath, BackupLimits limits) {
   detail::databaseWarnings().clear();
   RestoreRead read = readStaged(archivePath, stagingDirPath, limits, false);

@@ -74,13 +74,10 @@ struct RestoreArchiveTask {
   QString stagingDirPath;  // an empty folder to unpack into
 };
 
-// Writes the archive: "config.json" (compact JSON, mode 0644), "database.sqlite", then every
-// entry whose file exists, in order. On failure the archive is closed (the half-written file and
+// The archive's writing: each part from its files (every entry whose file exists, in order), then
+// the archive from the settings and the parts: "config.json" (compact JSON, mode 0644),
+// "database.sqlite", then the entries. On failure the archive is closed (the half-written file and
 // its parts are the caller's to remove) and the failure passed on.
-void writeBackupArchive(const QString& archivePath, const Json& configMap, const QString& databaseSnapshotPath,
-                        const QList<QString>& entries, const QString& homeDirPath);
-// Its steps: each part from its files (every entry whose file exists, in order), then the archive
-// from the settings and the parts. Failures as above.
 void packBackupFiles(const QString& partPath, const QList<QString>& entries, const QString& homeDirPath);
 void packBackupDatabase(const QString& partPath, const QString& databaseSnapshotPath);
 void assembleBackupArchive(const QString& archivePath, const Json& configMap, const QString& databasePart,

@@ -85,9 +85,15 @@ class BackupArchiveTest : public BackupFixture {
       return std::make_tuple(ProfilesDao::ids(c), ScriptsDao::ids(c), ClashProvidersDao::query(c), MitmModulesDao::query(c));
     }));
     const QString archive = scratch("backup.zip");
-    writeBackupArchive(archive, config, snapshot,
-                       BackupEntries::of(std::get<0>(lists), std::get<1>(lists), std::get<2>(lists), std::get<3>(lists)),
-                       home());
+    // The writer's steps one after another, as the backup's workers run them.
+    const BackupParts parts = BackupParts::of(archive);
+    packBackupDatabase(parts.database, snapshot);
+    packBackupFiles(parts.files,
+                    BackupEntries::of(std::get<0>(lists), std::get<1>(lists), std::get<2>(lists), std::get<3>(lists)),
+                    home());
+    assembleBackupArchive(archive, config, parts.database, parts.files);
+    QFile::remove(parts.database);
+    QFile::remove(parts.files);
     return archive;
   }
 
