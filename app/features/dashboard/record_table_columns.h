@@ -66,14 +66,21 @@ qsizetype dashboardShownRows(qsizetype rows);
 // equal keys keep their input order), or of the feed when unsorted or the sorted column is not
 // among `columns`. Only the shown rows are copied; keys are computed once per row. The last
 // result comes back while it is handed the same list object and an equal order.
+// The column of `columns` that `sort` orders by, if it is among them and can sort; none else.
+template <class T>
+const RecordColumn<T>* dashboardSortColumn(const QList<RecordColumn<T>>& columns, const RecordSort& sort) {
+  const RecordColumn<T>* column = nullptr;
+  if (sort)
+    for (const RecordColumn<T>& c : columns)
+      if (c.id == sort->columnId && c.sortKey) column = &c;
+  return column;
+}
+
 template <class T>
 class DashboardRowCut {
  public:
   QList<T> rows(const QList<T>& records, const QList<RecordColumn<T>>& columns, const RecordSort& sort) {
-    const RecordColumn<T>* column = nullptr;
-    if (sort)
-      for (const RecordColumn<T>& c : columns)
-        if (c.id == sort->columnId && c.sortKey) column = &c;
+    const RecordColumn<T>* column = dashboardSortColumn(columns, sort);
     const RecordSort effective = column ? sort : RecordSort();
     if (_last && records.isSharedWith(_lastRecords) && records.size() == _lastRecords.size() && *_last == effective) return _lastResult;
     const qsizetype shown = dashboardShownRows(records.size());

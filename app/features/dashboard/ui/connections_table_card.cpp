@@ -125,26 +125,15 @@ class ConnectionsTableCardState final : public tavik::RouteMotionHoldMixin<Activ
   // unless a sort needs every one (then once per poll).
   QList<TrackerInfo> shownOpenRows(const QList<RecordColumn<TrackerInfo>>& columns, const RecordSort& sort) {
     const QList<OpenConnection>& open = openRows();
-    const bool sorts = sort && std::any_of(columns.begin(), columns.end(), [&](const RecordColumn<TrackerInfo>& c) {
-                         return c.id == sort->columnId && c.sortKey;
-                       });
-    if (!sorts) {
-      if (!_shownOf || !open.isSharedWith(*_shownOf) || open.size() != _shownOf->size()) {
-        _shown.clear();
-        const qsizetype n = dashboardShownRows(open.size());
-        _shown.reserve(n);
-        for (qsizetype i = 0; i < n; ++i) _shown.append(open[i].info());
-        _shownOf = open;
-      }
-      return _shown;
+    const bool sorts = dashboardSortColumn(columns, sort);
+    const qsizetype n = sorts ? open.size() : dashboardShownRows(open.size());
+    if (!_madeOf || !open.isSharedWith(*_madeOf) || open.size() != _madeOf->size() || _made.size() != n) {
+      _made.clear();
+      _made.reserve(n);
+      for (qsizetype i = 0; i < n; ++i) _made.append(open[i].info());
+      _madeOf = open;
     }
-    if (!_wholeOf || !open.isSharedWith(*_wholeOf) || open.size() != _wholeOf->size()) {
-      _whole.clear();
-      _whole.reserve(open.size());
-      for (const OpenConnection& c : open) _whole.append(c.info());
-      _wholeOf = open;
-    }
-    return _sortedCut.rows(_whole, columns, sort);
+    return sorts ? _sortedCut.rows(_made, columns, sort) : _made;
   }
 
   tk::WidgetRef segmentStrip(tk::BuildContext& context, double width) {
@@ -262,9 +251,10 @@ class ConnectionsTableCardState final : public tavik::RouteMotionHoldMixin<Activ
       }}};
   DashboardFeed _feed = DashboardFeed::connections;
   std::optional<QList<OpenConnection>> _staleOpen;
-  // The records shown, and every record, of the open list each names.
-  std::optional<QList<OpenConnection>> _shownOf, _wholeOf;
-  QList<TrackerInfo> _shown, _whole;
+  // The records made of the open list `_madeOf`: the shown ones, or every one while a sort needs
+  // them all.
+  std::optional<QList<OpenConnection>> _madeOf;
+  QList<TrackerInfo> _made;
   DashboardRowCut<TrackerInfo> _sortedCut;
   QList<TrackerInfo> _requests;
   QList<DnsQuery> _dns;
