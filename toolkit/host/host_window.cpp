@@ -93,8 +93,9 @@ void HostWindow::resizeEvent(QResizeEvent*) {
 
 FrameSurface::Lent HostWindow::beginFrame(QSize) {
   // The store paints only for a window that has its native surface; one with an alpha channel
-  // clears what beginPaint names, which would lose the last frame outside the damage.
-  if (!handle() || format().hasAlpha()) return {};
+  // clears what beginPaint names, which would lose the last frame outside the damage. At a pixel
+  // ratio other than 1 its image never fits the frame: refused before the paint is begun.
+  if (!handle() || format().hasAlpha() || devicePixelRatio() != 1) return {};
   _store.beginPaint(QRect(QPoint(), size()));
   QPaintDevice* device = _store.paintDevice();
   // No image yet (the store makes one for a shown window of some size): no paint to end.
