@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace tavik {
 
@@ -183,7 +184,8 @@ bool CodeAreaPainter::layOutPieces(Row& row, double width) {
     if (!piece(t.start, t.start + t.length, _style.colors.tokens[std::size_t(t.kind)])) return true;
     done = t.start + t.length;
   }
-  if (done < n) piece(done, n, _style.colors.text);
+  if (done < n && !piece(done, n, _style.colors.text)) return true;
+  row.laidOutTo = std::numeric_limits<double>::infinity();  // nothing left out: fits any width
   return true;
 }
 
