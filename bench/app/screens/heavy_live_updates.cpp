@@ -12,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QTimer>
 
 #include <atomic>
 #include <chrono>
@@ -78,11 +79,15 @@ class WorkerDecodingCore final : public ov::CoreHandlerInterface {
   }
 };
 
-// Turns the loop until the core has handed back one more list (at most 10 s).
+// Turns the loop until the core has handed back one more list (at most 10 s). The loop sleeps
+// while the worker decodes, as the program's does: a turn with a time limit would return at once
+// and spin, counting the wait as the UI thread's CPU.
 bool awaitNextList(const WorkerDecodingCore& core, int before) {
-  const auto until = std::chrono::steady_clock::now() + 10s;
-  while (core.answers == before && std::chrono::steady_clock::now() < until)
-    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+  QTimer limit;
+  limit.setSingleShot(true);
+  limit.start(10s);
+  while (core.answers == before && limit.isActive())
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
   QCoreApplication::processEvents();
   return core.answers > before;
 }
