@@ -1,4 +1,4 @@
-#include "app/manager/code_pages.h"
+#include "platform/os/code_pages.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <numeric>
 #include <string>
 
-namespace ov {
+namespace ovplat {
 namespace {
 
 // 2 MiB of constant data (read-only segment) with a mark in every page, so that a page coming
@@ -87,4 +87,4 @@ TEST(CodePages, ReadOnlySegmentsLeaveAndComeBackWhileWrittenDataStays) {
 }
 
 }  // namespace
-}  // namespace ov
+}  // namespace ovplat
