@@ -77,12 +77,45 @@ void HostWindow::updateMedia() {
   _view->setMediaData(d);
 }
 
-void HostWindow::exposeEvent(QExposeEvent*) {
-  if (!isExposed()) {
-    releaseStoreWhileHidden();
-    return;
+bool HostWindow::shown() const {
+  if (!isExposed()) return false;
+  // A window inside another one stays exposed while its top-level window is hidden.
+  const QWindow* top = this;
+  while (top->parent()) top = top->parent();
+  return top->isExposed();
+}
+
+void HostWindow::watchTopLevel() {
+  QWindow* top = this;
+  while (top->parent()) top = top->parent();
+  if (top == this || top == _watchedTopLevel) return;
+  if (_watchedTopLevel) _watchedTopLevel->removeEventFilter(this);
+  _watchedTopLevel = top;
+  top->installEventFilter(this);
+}
+
+bool HostWindow::eventFilter(QObject* watched, QEvent* e) {
+  // Its exposure is already the new one when the event is sent.
+  if (watched == _watchedTopLevel && e->type() == QEvent::Expose) {
+    exposureChanged();
+    // A window inside another one may see no expose of its own when that one is shown again.
+    if (shown() && !_store) present();
   }
+  return QWindow::eventFilter(watched, e);
+}
+
+void HostWindow::exposureChanged() {
+  if (!shown()) return releaseStoreWhileHidden();
   Scheduler::instance().cancelTimer(std::exchange(_storeRelease, 0));
+}
+
+void HostWindow::exposeEvent(QExposeEvent*) {
+  watchTopLevel();
+  exposureChanged();
+  if (isExposed()) present();
+}
+
+void HostWindow::present() {
   updateMedia();
   RenderView& view = _view->renderView();
   if (view.lastFrameLent() ? _storeHoldsFrame : !view.frame().isNull())
@@ -110,7 +143,7 @@ void HostWindow::releaseStoreWhileHidden() {
   if (_storeRelease || !_store) return;
   _storeRelease = Scheduler::instance().startTimer(kStoreIdle, [this] {
     _storeRelease = 0;
-    if (isExposed()) return;
+    if (shown()) return;
     _store.reset();
     _storeHoldsFrame = false;
   });

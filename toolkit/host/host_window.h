@@ -4,6 +4,7 @@
 #include "toolkit/scheduler/scheduler.h"
 
 #include <QBackingStore>
+#include <QPointer>
 #include <QWindow>
 
 #include <optional>
@@ -15,7 +16,7 @@ namespace tk {
 // part of the backing store is repainted and flushed. Pointer and key events are offered to
 // the hooks the input modules install. Frames are composited straight into the backing store's
 // image where it is one the view can composite into, so that the window's pixels are held once.
-// A window hidden for kStoreIdle gives its backing store back (its image is the window's pixels,
+// A window hidden (or inside a hidden one) for kStoreIdle gives its backing store back (its image is the window's pixels,
 // 4 bytes each); the next expose or frame makes it again and composites the whole frame anew.
 class HostWindow : public QWindow, private FrameSurface {
  public:
@@ -51,11 +52,19 @@ class HostWindow : public QWindow, private FrameSurface {
   void flush(const QRegion& deviceDamage);
   QBackingStore& store();
   void releaseStoreWhileHidden();
+  // Exposed, and so is the top-level window this one lies in.
+  bool shown() const;
+  void watchTopLevel();
+  void exposureChanged();
+  // Puts the whole window on screen: flushed from the frame held, or composited anew.
+  void present();
+  bool eventFilter(QObject* watched, QEvent* e) override;
   void pointer(QEvent* e);
   Lent beginFrame(QSize devicePixels) override;
   void endFrame(bool used, const QRegion& changed) override;
   std::optional<QBackingStore> _store;
   TimerId _storeRelease = 0;
+  QPointer<QWindow> _watchedTopLevel;
   std::unique_ptr<ViewRoot> _view;
   std::unique_ptr<SemanticsAccessibility> _accessibility;
   int _flushes = 0;

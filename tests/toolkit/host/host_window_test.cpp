@@ -142,3 +142,36 @@ TEST(HostWindowTest, AHiddenWindowReleasesItsStoreAndShowsTheSamePixelsAgain) {
   }
   Scheduler::instance().setClock(nullptr);
 }
+
+// Inside a top-level window that is hidden (the window's contents as the program shows them),
+// the store goes back as well, and comes back with the same pixels once it is shown.
+TEST(HostWindowTest, InsideAHiddenTopLevelWindowTheStoreGoesBackToo) {
+  ManualFrameClock clock;
+  Scheduler::instance().setClock(&clock);
+  {
+    QWindow top;
+    top.setGeometry(20, 20, 120, 80);
+    HostWindow window(&top);
+    window.setGeometry(0, 0, 120, 80);
+    window.setRootWidget(make<SizedBox>(120.0, 80.0, ColoredBox(QColor(30, 90, 200))));
+    const auto settle = [&](Duration by) {
+      QCoreApplication::processEvents();
+      clock.pump(by);
+      QCoreApplication::processEvents();
+    };
+    window.setVisible(true);
+    top.show();
+    settle(Duration(0));
+    ASSERT_TRUE(window.isExposed());
+    const int flushes = window.flushCount();
+    ASSERT_GT(flushes, 0);
+    top.hide();
+    settle(HostWindow::kStoreIdle);
+    EXPECT_FALSE(window.holdsStore());
+    top.show();
+    settle(Duration(0));
+    EXPECT_TRUE(window.holdsStore());
+    EXPECT_EQ(window.screen()->grabWindow(window.winId()).toImage().pixelColor(60, 40), QColor(30, 90, 200));
+  }
+  Scheduler::instance().setClock(nullptr);
+}
