@@ -443,6 +443,10 @@ struct IdleFigures {
   double shownCpu = 0, coreShownCpu = 0, hiddenCpu = 0, coreHiddenCpu = 0;
   qint64 shownCalls = 0, hiddenCalls = 0;
   Memory hiddenMemory;
+  // Both processes again at the end of the shown span: the probes and one-off jobs of the first
+  // seconds are over by then.
+  Memory shownEndMemory;
+  double coreShownEndRss = 0;
 };
 constexpr int kIdleSeconds = 20;
 
@@ -467,6 +471,8 @@ IdleFigures measureIdle(ove2e::Program& program) {
     calls = coreCallsOf(program) - calls0;
   };
   span(f.shownCpu, f.coreShownCpu, f.shownCalls);
+  f.shownEndMemory = memoryOf(program.pid());
+  f.coreShownEndRss = double(residentKiB(core)) / 1024.0;
 
   XWindows x(server->display());
   if (!x.requestClose("Ostrel Veltra")) throw std::runtime_error("no window to close");
@@ -497,6 +503,8 @@ void reportIdle(benchmark::State& state, const IdleFigures& f) {
   state.counters["core_hidden_cpu_pct"] = f.coreHiddenCpu;
   state.counters["hidden_core_calls"] = double(f.hiddenCalls);
   state.counters["hidden_rss_MiB"] = f.hiddenMemory.rss;
+  state.counters["shown_end_rss_MiB"] = f.shownEndMemory.rss;
+  state.counters["core_shown_end_rss_MiB"] = f.coreShownEndRss;
   QFile loadavg(QStringLiteral("/proc/loadavg"));
   if (loadavg.open(QIODevice::ReadOnly)) state.counters["load1"] = loadavg.readAll().split(' ').value(0).toDouble();
 }

@@ -27,6 +27,7 @@
 #include "platform/core/lib/socket_mark.h"
 #include "platform/core/lib/timeout_arg.h"
 #include "platform/native/pipe_path.h"
+#include "platform/os/code_pages.h"
 #include "platform/os/peer_account.h"
 
 namespace ovplat::core {
@@ -468,6 +469,7 @@ Json Core::dispatch(const std::string& method, const Json& args) {
   if (method == "core.initialized") return _initialized;
   if (method == "core.gc") {
     malloc_trim(0);
+    ovplat::releaseCodePages();
     return nullptr;
   }
   if (method == "core.memory") return memoryStats();
@@ -742,6 +744,15 @@ void Core::compileDone() {
   }
   for (auto& waiter : _settledWaiters) waiter->cancel();
   _settledWaiters.clear();
+  releaseCodeLater();
+}
+
+void Core::releaseCodeLater() {
+  // Each later one-off job pushes it back, so a run of them costs one release.
+  _codeRelease.expires_after(kCodeReleaseDelay);
+  _codeRelease.async_wait([this, alive = _alive](const boost::system::error_code& cancelled) {
+    if (!cancelled && *alive && _compiling == 0) ovplat::releaseCodePages();
+  });
 }
 
 asio::awaitable<void> Core::settled() {
@@ -828,6 +839,7 @@ void Core::answerLater(const Json& call) {
         // A provider's new content is answered once it routes.
         if (_compiling > 0 || _reapplyWanted) co_await settled();
         send(error ? errorFrame(id, *error) : resultFrame(id, std::move(result)));
+        releaseCodeLater();
       },
       asio::detached);
 }

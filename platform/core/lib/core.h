@@ -140,6 +140,7 @@ private:
   // The general keys that shape the core's own connections (socket options, downloads' agent).
   void applyGeneral(const Config& now);
   void flush();
+  void releaseCodeLater();
 
   boost::asio::io_context& _io;
   Router _router;
@@ -163,6 +164,11 @@ private:
   int _compiling = 0;               // compile jobs sent to the worker and not yet swapped in
   bool _reapplyWanted = false;      // a provider changed while one ran: compile again after it
   std::vector<std::shared_ptr<boost::asio::steady_timer>> _settledWaiters;
+  // Once a setup or a one-off job (a probe, a provider's update, a rule set's compile) has
+  // ended and this long passed with no other, the read-only pages that it and the start mapped
+  // leave the process (platform/os/code_pages.h).
+  static constexpr std::chrono::seconds kCodeReleaseDelay{5};
+  boost::asio::steady_timer _codeRelease{_io};
   RouteWatch _routes;
   bool _initialized = false;
   std::string _homeDir;
