@@ -194,3 +194,28 @@ function(ov_precompile target kind)
     set_property(GLOBAL PROPERTY OV_PCH_OWNER_${kind} ${target})
   endif()
 endfunction()
+
+# ov_lazy_libraries(TARGET): TARGET defines the functions of libcrypto and libzip it calls
+# (platform/lazy/lazy_libraries.cpp), each opening its library on its first call, so that a start
+# loads neither. x86-64 only; TARGET should then not link them (see the app library).
+function(ov_lazy_libraries target)
+  set(sonames)
+  foreach(pair IN ITEMS "CRYPTO=${OPENSSL_CRYPTO_LIBRARY}" "ZIP=${LIBZIP_LINK_LIBRARIES}")
+    string(REGEX REPLACE "=.*" "" key "${pair}")
+    string(REGEX REPLACE "^[^=]*=" "" file "${pair}")
+    list(GET file 0 file)
+    execute_process(COMMAND "${CMAKE_OBJDUMP}" -p "${file}" OUTPUT_VARIABLE dump RESULT_VARIABLE failed)
+    if(failed OR NOT dump MATCHES "SONAME +([^\n]+)")
+      message(FATAL_ERROR "ov_lazy_libraries: no SONAME in '${file}'")
+    endif()
+    list(APPEND sonames "OV_LIB${key}_SONAME=\"${CMAKE_MATCH_1}\"")
+  endforeach()
+  target_sources(${target} PRIVATE "${CMAKE_SOURCE_DIR}/platform/lazy/lazy_library.cpp"
+                                   "${CMAKE_SOURCE_DIR}/platform/lazy/lazy_libraries.cpp")
+  target_compile_definitions(${target} PRIVATE ${sonames})
+  # The jumps are defined in assembly, by name: alone in their unit, never batched with another.
+  set_source_files_properties("${CMAKE_SOURCE_DIR}/platform/lazy/lazy_library.cpp"
+                              "${CMAKE_SOURCE_DIR}/platform/lazy/lazy_libraries.cpp" TARGET_DIRECTORY ${target}
+                              PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  target_link_libraries(${target} PRIVATE ${CMAKE_DL_LIBS})
+endfunction()

@@ -23,8 +23,9 @@ std::size_t trimHeap();
 
 class HeapTrim final {
  public:
-  // Long enough for the work the start's last step leaves queued (replies, debounced saves).
-  static constexpr std::chrono::milliseconds kSettleDelay{500};
+  // Long enough for the work the start's last step leaves queued (replies, debounced saves) and
+  // for the shown window's first frames, whose scratch images and layouts are freed by then.
+  static constexpr std::chrono::milliseconds kSettleDelay{2000};
   using Trim = std::function<std::size_t()>;
 
   explicit HeapTrim(std::chrono::milliseconds delay = kSettleDelay, Trim trim = trimHeap);

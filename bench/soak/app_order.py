@@ -3,10 +3,12 @@
 
 Runs the program of the given folder (OstrelVeltra with libapp.so and HarbexCore beside it) under
 callgrind on its own Xvfb, as a new user starts it: a fresh home, the window shown on the
-dashboard with no profile, the core running; lets it idle for a while, has it quit through its
-test-control socket, then writes the names of the functions it ran in libapp.so, first run first,
-one a line, for the linker's symbol ordering file. The link puts them together, so a start
-touches few pages of code.
+dashboard with no profile, the core running; lets it settle, then records apart what it runs
+idle with the window shown (the polls and their frames), has it quit through its test-control
+socket, and writes the names of the functions it ran in libapp.so, one a line, for the linker's
+symbol ordering file: first those the idle window runs, then the rest of the start's. The link
+puts each group together: a start touches few pages of code, and once the start's pages are
+released (platform/os/code_pages.h) the idle window maps back fewer still.
 
     bench/soak/app_order.py build-rel/runner app/manager/start_order.txt
 
@@ -48,7 +50,8 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("folder", help="the program's folder (OstrelVeltra, libapp.so, HarbexCore)")
     parser.add_argument("output", help="the ordering file to write")
-    parser.add_argument("--settle", type=float, default=60, help="seconds of idle after the core runs")
+    parser.add_argument("--settle", type=float, default=60, help="seconds of the start after the core runs")
+    parser.add_argument("--idle", type=float, default=40, help="seconds of idle recorded apart after it")
     args = parser.parse_args()
 
     folder = os.path.realpath(args.folder)
@@ -88,6 +91,9 @@ def main():
                 raise RuntimeError("the core never ran")
             time.sleep(1)
         time.sleep(args.settle)
+        # The start's profile is written (as out.1) and the counts start again for the idle span.
+        subprocess.run(["callgrind_control", "--dump=start", str(program.pid)], check=True, stdout=subprocess.DEVNULL)
+        time.sleep(args.idle)
         control.send("quit")
         program.wait(600)  # callgrind writes its profile as the program ends
     finally:
@@ -96,7 +102,7 @@ def main():
             program.wait()
         xvfb.kill()  # the server this script started, by its pid
         xvfb.wait()
-    return write_order(out, library, args.output, home)
+    return write_order([out, out + ".1"], library, args.output, home)
 
 
 if __name__ == "__main__":

@@ -38,11 +38,17 @@ def executed_functions(callgrind_out, executable):
     return names
 
 
-def write_order(callgrind_out, binary, output, home):
-    """Writes the functions of `binary` the profile saw run to `output`, one a line, and removes
-    the run's `home` (which holds the profile). The script's exit status: 1 when none ran."""
+def write_order(callgrind_outs, binary, output, home):
+    """Writes the functions of `binary` the profiles saw run to `output`, one a line (the first
+    profile's first, then the others' not yet named), and removes the run's `home` (which holds
+    the profiles). The script's exit status: 1 when none ran."""
     try:
-        names = executed_functions(callgrind_out, binary)
+        names, seen = [], set()
+        for callgrind_out in callgrind_outs:
+            for name in executed_functions(callgrind_out, binary):
+                if name not in seen:
+                    seen.add(name)
+                    names.append(name)
     finally:
         shutil.rmtree(home, ignore_errors=True)
     if not names:
@@ -76,7 +82,7 @@ def main():
     finally:
         pipe.close()  # the core writes its profile as it ends
         tls.close()
-    return write_order(out, core, args.output, home)
+    return write_order([out], core, args.output, home)
 
 
 if __name__ == "__main__":

@@ -14,13 +14,20 @@ For developers, not CI (an hour by default):
 
     /usr/bin/python3 bench/soak/soak.py build-rel/runner [--minutes 12] [--per-minute 5000]
 
+To see what grows, start the program under a heap profiler (the core is not traced):
+
+    /usr/bin/python3 bench/soak/soak.py build-rel/runner --wrapper "heaptrack -o /tmp/soak-heap"
+
 Every process it starts is ended by its pid. Give the load it prints beside its figures.
 """
 
 import argparse
 import os
+import shlex
+import signal
 import socket
 import struct
+import subprocess
 import sys
 import threading
 import time
@@ -233,6 +240,50 @@ def verdict(samples, baseline_minute, allowed_mib):
     return failures
 
 
+class Wrapped:
+    """The program started under a wrapper command (a profiler that runs it as its child): `pid`
+    is the program's own, `poll` the wrapper's."""
+
+    def __init__(self, wrapper, pid):
+        self.wrapper, self.pid = wrapper, pid
+
+    def poll(self):
+        return self.wrapper.poll()
+
+    def end(self, grace=300.0):
+        """Ends the program by its pid and gives the wrapper time to write its findings."""
+        try:
+            os.kill(self.pid, signal.SIGTERM)
+        except ProcessLookupError:
+            pass
+        try:
+            self.wrapper.wait(grace)
+        except subprocess.TimeoutExpired:
+            print(f"soak: the wrapper did not end within {grace:.0f} s", flush=True)
+
+
+def start_wrapped(session, program, wrapper):
+    """Starts the program as `road.Program.start` does, behind the `wrapper` command's words."""
+    if not os.access(program.program, os.X_OK):
+        raise road.RoadError(f"{program.program} is not built")
+    with open(program.log_path, "ab") as log:
+        outer = session._spawn(shlex.split(wrapper) + [program.program], env=program.env, stdout=log, stderr=log,
+                               cwd=session.home)
+
+    def inner():
+        for pid in consent_road.descendants(outer.pid):
+            try:
+                if os.path.basename(os.readlink(f"/proc/{pid}/exe")) == road.PROGRAM_NAME:
+                    return pid
+            except OSError:
+                continue
+        if outer.poll() is not None:
+            raise road.RoadError(f"the wrapper ended ({outer.returncode}) before the program started")
+        return None
+
+    return Wrapped(outer, road.eventually(inner, 60, "the program below the wrapper"))
+
+
 def soak(args, session, program, started, sink):
     window = profiles_road.program_window(started)
     profiles_road.import_subscription(session, program, window, f"http://127.0.0.1:{sink.port}/sub")
@@ -277,6 +328,8 @@ def main():
     parser.add_argument("--allowed-growth", type=float, default=2.0, help="MiB")
     parser.add_argument("--clients", type=int, default=32, help="client threads")
     parser.add_argument("--out", default=None, help="where the screenshots and the program's log go")
+    parser.add_argument("--wrapper", default=None,
+                        help='a command the program is started under, e.g. "heaptrack -o /tmp/soak-heap"')
     args = parser.parse_args()
     if args.minutes <= args.baseline_minute:
         parser.error("--minutes must be past --baseline-minute")
@@ -290,12 +343,15 @@ def main():
             program = road.Program(session, os.path.abspath(args.program_dir))
             # A mixed port of the soak's own, so that it never meets another program's.
             program.store_patch({"mixed-port": args.mixed})
-            started = program.start()
+            started = start_wrapped(session, program, args.wrapper) if args.wrapper else program.start()
             try:
                 samples = soak(args, session, program, started, sink)
             except Exception:
                 program.report(started.pid)
                 raise
+            finally:
+                if args.wrapper:
+                    started.end()
     finally:
         sink.close()
     failures = verdict(samples, args.baseline_minute, args.allowed_growth)

@@ -29,7 +29,7 @@ Qt::CursorShape toQtCursor(MouseCursor c) {
   }
 }
 
-HostWindow::HostWindow(QWindow* parent) : QWindow(parent), _store(this), _view(std::make_unique<ViewRoot>()) {
+HostWindow::HostWindow(QWindow* parent) : QWindow(parent), _view(std::make_unique<ViewRoot>()) {
   setSurfaceType(QSurface::RasterSurface);
   _view->renderView().background = QColor(0, 0, 0, 0);
   _view->renderView().setFrameSurface(this);
@@ -49,6 +49,7 @@ HostWindow::HostWindow(QWindow* parent) : QWindow(parent), _store(this), _view(s
 }
 
 HostWindow::~HostWindow() {
+  Scheduler::instance().cancelTimer(_storeRelease);
   Scheduler::instance().removePersistentFrameCallback(_semanticsCallback);
   _accessibility.reset();
   _view.reset();
@@ -76,19 +77,76 @@ void HostWindow::updateMedia() {
   _view->setMediaData(d);
 }
 
+bool HostWindow::shown() const {
+  if (!isExposed()) return false;
+  // A window inside another one stays exposed while its top-level window is hidden.
+  const QWindow* top = this;
+  while (top->parent()) top = top->parent();
+  return top->isExposed();
+}
+
+void HostWindow::watchTopLevel() {
+  QWindow* top = this;
+  while (top->parent()) top = top->parent();
+  if (top == this || top == _watchedTopLevel) return;
+  if (_watchedTopLevel) _watchedTopLevel->removeEventFilter(this);
+  _watchedTopLevel = top;
+  top->installEventFilter(this);
+}
+
+bool HostWindow::eventFilter(QObject* watched, QEvent* e) {
+  // Its exposure is already the new one when the event is sent.
+  if (watched == _watchedTopLevel && e->type() == QEvent::Expose) {
+    exposureChanged();
+    // A window inside another one may see no expose of its own when that one is shown again.
+    if (shown() && !_store) present();
+  }
+  return QWindow::eventFilter(watched, e);
+}
+
+void HostWindow::exposureChanged() {
+  if (!shown()) return releaseStoreWhileHidden();
+  Scheduler::instance().cancelTimer(std::exchange(_storeRelease, 0));
+}
+
 void HostWindow::exposeEvent(QExposeEvent*) {
-  if (!isExposed()) return;
+  watchTopLevel();
+  exposureChanged();
+  if (isExposed()) present();
+}
+
+void HostWindow::present() {
   updateMedia();
-  const RenderView& view = _view->renderView();
+  RenderView& view = _view->renderView();
   if (view.lastFrameLent() ? _storeHoldsFrame : !view.frame().isNull())
     flush(QRect(QPoint(), size() * devicePixelRatio()));
+  else if (view.lastFrameLent())
+    view.addDamage(QRectF(QPointF(), QSizeF(size() * devicePixelRatio())));  // the store was released
   _view->scheduleFrame();
 }
 
 void HostWindow::resizeEvent(QResizeEvent*) {
-  _store.resize(size());
+  if (_store) _store->resize(size());
   _storeHoldsFrame = false;
   updateMedia();
+}
+
+QBackingStore& HostWindow::store() {
+  if (!_store) {
+    _store.emplace(this);
+    _store->resize(size());
+  }
+  return *_store;
+}
+
+void HostWindow::releaseStoreWhileHidden() {
+  if (_storeRelease || !_store) return;
+  _storeRelease = Scheduler::instance().startTimer(kStoreIdle, [this] {
+    _storeRelease = 0;
+    if (shown()) return;
+    _store.reset();
+    _storeHoldsFrame = false;
+  });
 }
 
 FrameSurface::Lent HostWindow::beginFrame(QSize) {
@@ -96,19 +154,19 @@ FrameSurface::Lent HostWindow::beginFrame(QSize) {
   // clears what beginPaint names, which would lose the last frame outside the damage. At a pixel
   // ratio other than 1 its image never fits the frame: refused before the paint is begun.
   if (!handle() || format().hasAlpha() || devicePixelRatio() != 1) return {};
-  _store.beginPaint(QRect(QPoint(), size()));
-  QPaintDevice* device = _store.paintDevice();
+  store().beginPaint(QRect(QPoint(), size()));
+  QPaintDevice* device = _store->paintDevice();
   // No image yet (the store makes one for a shown window of some size): no paint to end.
   if (!device) return {};
   if (device->devType() != QInternal::Image) {
-    _store.endPaint();
+    _store->endPaint();
     return {};
   }
   return {static_cast<QImage*>(device), _storeHoldsFrame};
 }
 
 void HostWindow::endFrame(bool used, const QRegion&) {
-  _store.endPaint();
+  _store->endPaint();
   _storeHoldsFrame = used;
 }
 
@@ -146,12 +204,12 @@ void HostWindow::flush(const QRegion& deviceDamage) {
   if (logical.isEmpty()) return;
   if (lent) {
     // Composited into the store already.
-    _store.flush(logical);
+    _store->flush(logical);
     ++_flushes;
     return;
   }
-  _store.beginPaint(logical);
-  if (QPaintDevice* dev = _store.paintDevice()) {
+  store().beginPaint(logical);
+  if (QPaintDevice* dev = _store->paintDevice()) {
     QPainter p(dev);
     p.setCompositionMode(QPainter::CompositionMode_Source);
     for (const QRect& r : logical) {
@@ -159,8 +217,8 @@ void HostWindow::flush(const QRegion& deviceDamage) {
       p.drawImage(QRectF(r), frame, QRectF(src));
     }
   }
-  _store.endPaint();
-  _store.flush(logical);
+  _store->endPaint();
+  _store->flush(logical);
   ++_flushes;
 }
 

@@ -193,6 +193,40 @@ void syncTransform(Frames& frames, QPainter* p) {
   top.painterMatches = true;
 }
 
+// Paints the held fill but for what `covered` (on its surface) paints over next. Every drawing
+// but a held one calls it first, as do a layer's end and the canvas's.
+template <class Frames>
+void releaseHeldFill(Frames& frames, const QRect& covered = {}) {
+  std::optional<HeldFill>& held = frames.front().heldFill;
+  if (!held) return;
+  const HeldFill h = *held;
+  held.reset();
+  const QRect in = h.rect.intersected(covered);
+  if (in.isEmpty()) return fillWholePixels({h.surface, h.rect, h.color});
+  // The bands above and below the covered part, then its left and right.
+  const QRect& r = h.rect;
+  for (const QRect& part : {QRect(QPoint(r.left(), r.top()), QPoint(r.right(), in.top() - 1)),
+                            QRect(QPoint(r.left(), in.bottom() + 1), QPoint(r.right(), r.bottom())),
+                            QRect(QPoint(r.left(), in.top()), QPoint(in.left() - 1, in.bottom())),
+                            QRect(QPoint(in.right() + 1, in.top()), QPoint(r.right(), in.bottom()))})
+    fillWholePixels({h.surface, part, h.color});
+}
+
+// Fills whole device pixels straight into the painter's image surface, holding an opaque fill;
+// false when the surface takes no such fill.
+template <class Frames>
+bool fillOrHoldWholePixels(Frames& frames, QPainter& p, const QTransform& T, const Paint& paint, const QRect& whole) {
+  const std::optional<WholePixelFill> fill = wholePixelFill(p, T, *frames.back().exactClip, paint, whole);
+  if (!fill) return false;
+  if (fill->rect.isEmpty() || fill->color == 0) return true;
+  const bool opaque = qAlpha(fill->color) == 255;
+  std::optional<HeldFill>& held = frames.front().heldFill;
+  releaseHeldFill(frames, opaque && held && held->surface == fill->surface ? fill->rect : QRect());
+  if (opaque) held = HeldFill{fill->surface, fill->rect, fill->color};
+  else fillWholePixels(*fill);
+  return true;
+}
+
 // Also gives the painter the canvas's transform: it is about to draw itself.
 template <class Frames>
 void flushClips(Frames& frames, QPainter* p) {
@@ -261,6 +295,7 @@ PainterCanvas::PainterCanvas(QPainter* painter, QRectF deviceBounds) : _root(pai
 
 // The painter is left with the canvas's transform, as if it had been given every change.
 PainterCanvas::~PainterCanvas() {
+  releaseHeldFill(_frames);
   while (_frames.size() > 1) restore();
   syncTransform(_frames, _root);
 }
@@ -559,14 +594,14 @@ void PainterCanvas::drawShape(const Shape& shape, const Paint& paint) {
   if (shape.kind == Shape::Kind::line) outset = std::max(outset, 1.0);
   const QRectF local = shape.bounds().adjusted(-outset, -outset, outset, outset);
   const QRectF dev = mapRectOf(T, local);
-  if (drawGradientFromCache(shape, paint, dev)) return;
   if (solidRectFill(shape, paint) && _frames.back().exactClip && overlaps(dev, _frames.back().deviceClip)) {
     // Taller fills of translucent colours would go to the raster engine's worker threads.
     const QRect whole = dev.toRect();
-    if (QRectF(whole) == dev && noSoftClipTouches(dev) &&
-        fillWholePixelRect(*painter(), T, *_frames.back().exactClip, paint, whole))
+    if (QRectF(whole) == dev && noSoftClipTouches(dev) && fillOrHoldWholePixels(_frames, *painter(), T, paint, whole))
       return;
   }
+  releaseHeldFill(_frames);
+  if (drawGradientFromCache(shape, paint, dev)) return;
   if ((shape.kind == Shape::Kind::path || shape.kind == Shape::Kind::oval) && _frames.back().exactClip &&
       overlaps(dev, _frames.back().deviceClip) && noSoftClipTouches(dev)) {
     syncTransform(_frames, painter());
@@ -586,6 +621,7 @@ void PainterCanvas::drawShape(const Shape& shape, const Paint& paint) {
 }
 
 void PainterCanvas::drawColor(QColor color, BlendMode mode) {
+  releaseHeldFill(_frames);
   const QRectF dev = _frames.back().deviceClip;
   Paint paint = Paint::ofColor(color);
   paint.blendMode = mode;
@@ -598,6 +634,7 @@ void PainterCanvas::drawColor(QColor color, BlendMode mode) {
 
 void PainterCanvas::drawImageRect(const QImage& image, const QRectF& src, const QRectF& dst, const Paint& paint) {
   if (image.isNull()) return;
+  releaseHeldFill(_frames);
   const QTransform T = _frames.back().transform;
   const QImage* img = &image;
   QImage filtered;
@@ -619,6 +656,7 @@ void PainterCanvas::drawImageRect(const QImage& image, const QRectF& src, const 
 
 void PainterCanvas::drawText(const std::shared_ptr<const TextBlock>& text, QPointF offset) {
   if (!text) return;
+  releaseHeldFill(_frames);
   const QTransform& T = _frames.back().transform;
   const QRectF dev = mapRectOf(T, text->bounds().translated(offset));
   if (drawTextFromMask(text, offset, dev)) return;
@@ -673,6 +711,7 @@ void PainterCanvas::saveLayer(const std::optional<QRectF>& bounds, const Paint& 
 void PainterCanvas::restore() {
   if (_frames.size() <= 1) return;
   Frame& top = _frames.back();
+  if (top.layer) releaseHeldFill(_frames);  // before the layer's painter ends and its image is filtered
   _soft.resize(top.softCount);
   if (!top.layer) {
     // A restored painter holds the transform it had when saved, which need not be the one below.
@@ -704,6 +743,7 @@ void PainterCanvas::restore() {
 }
 
 void PainterCanvas::drawBackdrop(const QRectF& bounds, const Paint& filter) {
+  releaseHeldFill(_frames);
   QPainter* p = painter();
   auto* surface = dynamic_cast<QImage*>(p->device());
   if (!surface) return;

@@ -532,23 +532,25 @@ bool solidRectFill(const Shape& shape, const Paint& paint) {
          paint.maskBlurSigma <= 0 && paint.blendMode == BlendMode::srcOver && paint.color.spec() != QColor::ExtendedRgb;
 }
 
-bool fillWholePixelRect(QPainter& p, const QTransform& T, const QRect& clip, const Paint& paint, const QRect& whole) {
-  if (!axisAligned(T) || p.opacity() < 1.0) return false;
+std::optional<WholePixelFill> wholePixelFill(QPainter& p, const QTransform& T, const QRect& clip, const Paint& paint,
+                                             const QRect& whole) {
+  if (!axisAligned(T) || p.opacity() < 1.0) return std::nullopt;
   QImage* surface = p.device() && p.device()->devType() == QInternal::Image ? static_cast<QImage*>(p.device()) : nullptr;
-  if (!surface || surface->format() != QImage::Format_ARGB32_Premultiplied) return false;
-  const QRect visible = whole.intersected(clip).intersected(surface->rect());
-  if (visible.isEmpty()) return true;
+  if (!surface || surface->format() != QImage::Format_ARGB32_Premultiplied) return std::nullopt;
   // The raster engine premultiplies the brush colour in 16 bits a channel, then rounds to 8.
-  const QRgb color = qPremultiply(paint.color.rgba64()).toArgb32();
-  if (color == 0) return true;
-  uchar* bits = surface->bits();
-  const qsizetype stride = surface->bytesPerLine();
-  for (int y = visible.top(); y <= visible.bottom(); ++y) {
-    auto* row = reinterpret_cast<QRgb*>(bits + y * stride) + visible.left();
-    if (qAlpha(color) == 255) std::fill(row, row + visible.width(), color);
-    else blendColorRun(row, visible.width(), color);
+  return WholePixelFill{surface, whole.intersected(clip).intersected(surface->rect()), qPremultiply(paint.color.rgba64()).toArgb32()};
+}
+
+void fillWholePixels(const WholePixelFill& fill) {
+  const QRect& r = fill.rect;
+  if (r.isEmpty() || fill.color == 0) return;
+  uchar* bits = fill.surface->bits();
+  const qsizetype stride = fill.surface->bytesPerLine();
+  for (int y = r.top(); y <= r.bottom(); ++y) {
+    auto* row = reinterpret_cast<QRgb*>(bits + y * stride) + r.left();
+    if (qAlpha(fill.color) == 255) std::fill(row, row + r.width(), fill.color);
+    else blendColorRun(row, r.width(), fill.color);
   }
-  return true;
 }
 
 bool PainterCanvas::drawGradientFromCache(const Shape& shape, const Paint& paint, const QRectF& dev) {

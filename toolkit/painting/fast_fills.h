@@ -7,6 +7,8 @@
 
 #include <QPainter>
 
+#include <optional>
+
 namespace tk {
 
 // Fills an axis-aligned rounded rectangle (device coordinates, radii already fitted) with a
@@ -28,11 +30,21 @@ bool drawPathFromCoverage(QPainter& p, const QRect& clip, const Shape& shape, co
 // Whether the canvas fills `shape` with `paint` itself when it covers whole device pixels.
 bool solidRectFill(const Shape& shape, const Paint& paint);
 
-// Fills the whole device pixels `whole` with the paint's colour in source-over, straight into
-// the painter's image surface whose clip is exactly `clip`, as the raster engine blends them
-// (every pixel fully covered, with or without anti-aliasing); false when it cannot. `T` is the
-// drawing's transform.
-bool fillWholePixelRect(QPainter& p, const QTransform& T, const QRect& clip, const Paint& paint, const QRect& whole);
+// A fill of whole device pixels in one colour (premultiplied as the raster engine does it)
+// straight into an image surface: `rect` lies inside it, and may be empty.
+struct WholePixelFill {
+  QImage* surface = nullptr;
+  QRect rect;
+  QRgb color = 0;
+};
+
+// The fill of the whole device pixels `whole` with the paint's colour in source-over into the
+// painter's image surface whose clip is exactly `clip` (every pixel fully covered, with or
+// without anti-aliasing); none when it cannot be done there. `T` is the drawing's transform.
+std::optional<WholePixelFill> wholePixelFill(QPainter& p, const QTransform& T, const QRect& clip, const Paint& paint,
+                                             const QRect& whole);
+// Blends the fill's colour over its pixels as the raster engine does.
+void fillWholePixels(const WholePixelFill& fill);
 
 // Drops this thread's kept fills: rounded rectangles' and paths' coverage, gradients' pixels.
 void clearFillCaches();

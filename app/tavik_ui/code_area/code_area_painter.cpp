@@ -5,10 +5,12 @@
 #include "toolkit/painting/text_layout_cache.h"
 
 #include <QPainterPath>
+#include <QStringList>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace tavik {
 
@@ -21,6 +23,26 @@ tk::Paint fill(QColor color) {
 }
 
 quint64 rowKey(qsizetype line, qsizetype row) { return (quint64(line) << 20) | quint64(row & 0xFFFFF); }
+
+// Every ordered pair of printable ASCII once: the de Bruijn sequence of order two (the Lyndon
+// words of one and two characters in order, joined), cut into lines of at most 1,000 characters,
+// each beginning with the last of the line before, so that the shaper takes each as one item.
+const QStringList& everyPairLines() {
+  static const QStringList lines = [] {
+    constexpr int first = tk::PlainGlyphs::kFirst, count = tk::PlainGlyphs::kCount;
+    QString all;
+    for (int i = 0; i < count; ++i) {
+      all.append(QChar(first + i));
+      for (int j = i + 1; j < count; ++j) all.append(QChar(first + i)).append(QChar(first + j));
+    }
+    all.append(all.front());  // the pair across the sequence's end
+    constexpr qsizetype kLine = 1000;
+    QStringList out;
+    for (qsizetype at = 0; at + 1 < all.size(); at += kLine - 1) out.append(all.mid(at, kLine));
+    return out;
+  }();
+  return lines;
+}
 
 }  // namespace
 
@@ -144,6 +166,19 @@ bool CodeAreaPainter::layOutPieces(Row& row, double width) {
     teach(all);
     if (!g.known) return false;
     for (int c = tk::PlainGlyphs::kFirst + 1; c < tk::PlainGlyphs::kFirst + tk::PlainGlyphs::kCount; ++c) teach(QString(QChar(c)));
+    // Then every pair: a row goes token by token only when each of its pairs was seen set at
+    // the first's advance (or the font's tables prove it is). Kept only when the shaper left
+    // every pair alone: a font that joins or moves some pair may join longer runs ("www") that
+    // no pair shows, and then only what plain lines show is trusted.
+    const std::vector<quint8> clean = g.clean;
+    const auto cleanEnd = g.cleanEnd;
+    const auto advanceSeen = g.advanceSeen;
+    for (const QString& line : everyPairLines()) teach(line);
+    if (std::find(g.clean.begin(), g.clean.end(), quint8(0)) != g.clean.end()) {
+      g.clean = clean;
+      g.cleanEnd = cleanEnd;
+      g.advanceSeen = advanceSeen;
+    }
   }
   constexpr int first = tk::PlainGlyphs::kFirst, last = tk::PlainGlyphs::kFirst + tk::PlainGlyphs::kCount;
   const QChar* chars = text.constData();

@@ -19,6 +19,7 @@
 #include "toolkit/widgets/view_tester.h"
 
 #include <QElapsedTimer>
+#include <QThread>
 
 #include <benchmark/benchmark.h>
 
@@ -110,11 +111,19 @@ void BM_SearchKeystrokeCustomRules100k(benchmark::State& state) {
     host.tester.pump(16ms);
     benchmark::DoNotOptimize(host.tester.render().constBits());
   };
-  // The first keystroke joins every rule's search text; it is reported apart, in milliseconds.
+  // The first keystroke, reported apart in milliseconds: at once after the opening frame it
+  // waits for the worker joining every rule's search text; after a person's pause before typing
+  // (300 ms, on a page opened again) it only searches.
   QElapsedTimer first;
   first.start();
   keystroke(1);
   state.counters["first_ms"] = double(first.nsecsElapsed()) / 1e6;
+  host.close();
+  host.open();
+  QThread::msleep(300);
+  first.restart();
+  keystroke(1);
+  state.counters["first_after_pause_ms"] = double(first.nsecsElapsed()) / 1e6;
   int length = 1, step = 1;
   for (auto _ : state) {
     if (length + step > word.size() || length + step < 1) step = -step;

@@ -19,7 +19,9 @@
 #include "app/orvane_api/orvane_lib.h"
 #include "app/providers/global_state.h"
 #include "app/tavik_ui/app_root/tavik_app.h"
+#include "app/tavik_ui/code_area/code_area.h"
 #include "app/tavik_ui/code_area/code_area_controller.h"
+#include "app/tavik_ui/code_area/code_area_painter.h"
 #include "app/tavik_ui/theme/theme_data.h"
 #include "bench/support/heavy_data.h"
 #include "bench/support/kit_frames.h"
@@ -70,6 +72,11 @@ void BM_ScrollFrameHeavySubscriptionInEditor(benchmark::State& state) {
   HeavyEditorHost host;
   if (!host.open()) return state.SkipWithError("the document never reached the area");
   benchsupport::timedScrollFrames(state, *host.tester, 800);
+  // How many of the rows kept at the end were set token by token (the rest shaped whole).
+  if (auto* area = host.tester->findState<tavik::CodeAreaState>(); area && area->painter()) {
+    state.counters["rows_kept"] = double(area->painter()->cachedRows());
+    state.counters["rows_by_token"] = double(area->painter()->cachedRowsByToken());
+  }
 }
 BENCHMARK(BM_ScrollFrameHeavySubscriptionInEditor)->Unit(benchmark::kMillisecond);
 

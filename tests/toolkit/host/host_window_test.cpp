@@ -1,9 +1,13 @@
 #include "toolkit/host/host_window.h"
 #include "toolkit/host/input_bridge.h"
+#include "toolkit/scheduler/frame_clock.h"
+#include "toolkit/widgets/basic.h"
 
 #include <QCoreApplication>
 #include <QInputMethodQueryEvent>
 #include <QMouseEvent>
+#include <QPixmap>
+#include <QScreen>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
@@ -83,4 +87,91 @@ TEST(HostWindowTest, TheInputMethodLearnsTheFieldsKindAndEnterKey) {
     EXPECT_EQ(Qt::InputMethodHints::fromInt(query.value(Qt::ImHints).toInt()), c.hints);
     EXPECT_EQ(Qt::EnterKeyType(query.value(Qt::ImEnterKeyType).toInt()), c.enter);
   }
+}
+
+// A window hidden for a while gives its backing store back, and shown again it makes the store
+// anew and puts the same pixels on screen; a window shown again sooner keeps its store.
+TEST(HostWindowTest, AHiddenWindowReleasesItsStoreAndShowsTheSamePixelsAgain) {
+  ManualFrameClock clock;
+  Scheduler::instance().setClock(&clock);
+  {
+    HostWindow window;
+    window.setGeometry(20, 20, 120, 80);
+    const auto half = [](QColor c) { return make<SizedBox>(60.0, 80.0, ColoredBox(c)); };
+    window.setRootWidget(make<Row>(std::vector<WidgetRef>{half(QColor(30, 90, 200)), half(QColor(220, 120, 40))}));
+    const auto settle = [&](Duration by) {
+      QCoreApplication::processEvents();
+      clock.pump(by);
+      QCoreApplication::processEvents();
+    };
+    const auto shown = [&] { return window.screen()->grabWindow(window.winId()).toImage(); };
+    window.show();
+    settle(Duration(0));
+    ASSERT_TRUE(window.isExposed());
+    const QImage first = shown();
+    ASSERT_EQ(first.size(), QSize(120, 80));
+    EXPECT_EQ(first.pixelColor(20, 40), QColor(30, 90, 200));
+    EXPECT_EQ(first.pixelColor(100, 40), QColor(220, 120, 40));
+
+    struct Case {
+      const char* name;
+      Duration hidden;
+      bool released;
+    };
+    const Case cases[] = {
+        {"shown again soon", HostWindow::kStoreIdle - std::chrono::milliseconds(1), false},
+        {"hidden for long", HostWindow::kStoreIdle, true},
+        {"hidden for long again", 3 * HostWindow::kStoreIdle, true},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      window.hide();
+      settle(c.hidden);
+      EXPECT_EQ(window.holdsStore(), !c.released);
+      EXPECT_TRUE(shown().isNull() == c.released) << "the released store shows nothing";
+      const int flushes = window.flushCount();
+      window.show();
+      settle(Duration(0));
+      EXPECT_TRUE(window.holdsStore());
+      EXPECT_GT(window.flushCount(), flushes);
+      EXPECT_EQ(shown(), first);
+    }
+    // Shown, the store is kept however long nothing changes.
+    settle(10 * HostWindow::kStoreIdle);
+    EXPECT_TRUE(window.holdsStore());
+  }
+  Scheduler::instance().setClock(nullptr);
+}
+
+// Inside a top-level window that is hidden (the window's contents as the program shows them),
+// the store goes back as well, and comes back with the same pixels once it is shown.
+TEST(HostWindowTest, InsideAHiddenTopLevelWindowTheStoreGoesBackToo) {
+  ManualFrameClock clock;
+  Scheduler::instance().setClock(&clock);
+  {
+    QWindow top;
+    top.setGeometry(20, 20, 120, 80);
+    HostWindow window(&top);
+    window.setGeometry(0, 0, 120, 80);
+    window.setRootWidget(make<SizedBox>(120.0, 80.0, ColoredBox(QColor(30, 90, 200))));
+    const auto settle = [&](Duration by) {
+      QCoreApplication::processEvents();
+      clock.pump(by);
+      QCoreApplication::processEvents();
+    };
+    window.setVisible(true);
+    top.show();
+    settle(Duration(0));
+    ASSERT_TRUE(window.isExposed());
+    const int flushes = window.flushCount();
+    ASSERT_GT(flushes, 0);
+    top.hide();
+    settle(HostWindow::kStoreIdle);
+    EXPECT_FALSE(window.holdsStore());
+    top.show();
+    settle(Duration(0));
+    EXPECT_TRUE(window.holdsStore());
+    EXPECT_EQ(window.screen()->grabWindow(window.winId()).toImage().pixelColor(60, 40), QColor(30, 90, 200));
+  }
+  Scheduler::instance().setClock(nullptr);
 }

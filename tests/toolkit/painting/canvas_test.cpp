@@ -14,6 +14,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <vector>
 
 using namespace tk;
 
@@ -1286,6 +1287,96 @@ TEST(Canvas, WholePixelRectsFillAsTheRasterEngineDoes) {
       }
       ASSERT_EQ(actual, expected) << k.name << " alpha " << a;
     }
+}
+
+// An opaque whole-pixel fill waits for the next drawing, and a later opaque fill paints over it
+// without the covered part being filled first: each sequence, against the raster engine drawing
+// every step in turn, over a mixed backdrop (nothing may be left out, nothing painted in the
+// wrong order, also across layers, clips and the canvas's end).
+TEST(Canvas, OpaqueFillsPaintedOverLeaveThePixelsOfEveryStepInTurn) {
+  QImage backdrop(200, 180, QImage::Format_ARGB32_Premultiplied);
+  for (int y = 0; y < backdrop.height(); ++y)
+    for (int x = 0; x < backdrop.width(); ++x)
+      backdrop.setPixel(x, y, qPremultiply(qRgba((x * 11) % 256, (y * 17) % 256, 90, (x * y) % 2 ? 255 : (x + y) % 256)));
+  struct Step {
+    std::function<void(Canvas&)> canvas;
+    std::function<void(QPainter&)> painter;
+  };
+  auto engineRect = [](QPainter& p, const QRectF& r, QColor color) {
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setPen(Qt::NoPen);
+    p.setBrush(color);
+    p.drawRect(r);
+  };
+  auto fill = [&](QRectF r, QColor color) {
+    return Step{[=](Canvas& c) { c.drawRect(r, Paint::ofColor(color)); }, [=](QPainter& p) { engineRect(p, r, color); }};
+  };
+  auto clipped = [&](QRectF r, QRectF clip, QColor color) {
+    return Step{[=](Canvas& c) {
+                  c.save();
+                  c.clipRect(clip);
+                  c.drawRect(r, Paint::ofColor(color));
+                  c.restore();
+                },
+                [=](QPainter& p) {
+                  p.save();
+                  p.setClipRect(clip);
+                  engineRect(p, r, color);
+                  p.restore();
+                }};
+  };
+  // Half opacity over the fills inside it, drawn in the layer in turn.
+  auto layer = [&](QRectF bounds, std::vector<std::pair<QRectF, QColor>> fills) {
+    const QColor alpha(0, 0, 0, 128);
+    return Step{[=](Canvas& c) {
+                  c.saveLayer(bounds, Paint::ofColor(alpha));
+                  for (const auto& [r, color] : fills) c.drawRect(r, Paint::ofColor(color));
+                  c.restore();
+                },
+                [=](QPainter& p) {
+                  QImage inside(backdrop.size(), QImage::Format_ARGB32_Premultiplied);
+                  inside.fill(Qt::transparent);
+                  {
+                    QPainter q(&inside);
+                    q.setClipRect(bounds);
+                    for (const auto& [r, color] : fills) engineRect(q, r, color);
+                  }
+                  p.save();
+                  p.setOpacity(alpha.alphaF());
+                  p.drawImage(0, 0, inside);
+                  p.restore();
+                }};
+  };
+  const QColor page(240, 240, 236), area(255, 255, 255), gutter(30, 90, 200), ink(200, 40, 40), glaze(20, 160, 60, 100);
+  const QRectF all(0, 0, 200, 180);
+  const struct {
+    const char* name;
+    std::vector<Step> steps;
+  } cases[] = {
+      {"covered whole", {fill(all, page), fill(all, area)}},
+      {"nested, the page's bands around the area", {fill(all, page), fill({20, 10, 150, 140}, area), fill({20, 10, 30, 140}, gutter)}},
+      {"apart and past the edges", {fill({-10, -10, 50, 50}, page), fill({100, 100, 200, 200}, area)}},
+      {"a translucent fill over it", {fill(all, page), fill({30, 30, 80, 80}, glaze), fill({40, 40, 100, 100}, area)}},
+      {"a drawing off whole pixels between", {fill(all, page), fill({10.5, 10.5, 60, 60}, ink), fill({0, 0, 100, 100}, area)}},
+      {"a clipped fill covering part", {fill(all, page), clipped(all, {30, 30, 50, 50}, ink), fill({0, 0, 60, 60}, glaze)}},
+      {"a layer between", {fill(all, page), layer({20, 20, 100, 80}, {{all, ink}}), fill({50, 50, 100, 100}, area)}},
+      {"held at a layer's end", {layer({10, 10, 150, 120}, {{all, page}, {{30, 30, 50, 50}, area}})}},
+      {"held at the canvas's end", {fill(all, page), fill({5, 5, 20, 20}, area)}},
+  };
+  for (const auto& k : cases) {
+    QImage expected = backdrop;
+    {
+      QPainter p(&expected);
+      for (const Step& s : k.steps) s.painter(p);
+    }
+    QImage actual = backdrop;
+    {
+      QPainter p(&actual);
+      PainterCanvas c(&p);
+      for (const Step& s : k.steps) s.canvas(c);
+    }
+    EXPECT_EQ(actual, expected) << k.name;
+  }
 }
 
 // The painter is handed rectangle clips only when it draws itself: what it draws must still be

@@ -5,11 +5,14 @@
 // hands every action to its caller at once. Only keys of items present count as selected, so
 // items removed elsewhere never leave a stale selection behind.
 
+#include <QFuture>
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -65,7 +68,8 @@ class ListEditorPage final : public tk::StatefulWidget {
   QString emptyText;
   std::optional<double> itemExtent;  // none: rows are measured
   std::function<void(const QSet<K>&)> onDelete;
-  // The texts an item is found by; the page searches only when given.
+  // The texts an item is found by; the page searches only when given. Called on a worker: it
+  // reads the item alone.
   std::function<SearchTexts(const T&)> searchTextsOf;
   // An item's context menu; when given, rows move only in the scaffold's sort mode.
   std::function<std::vector<tavik::PopupMenuItem>(const T&)> menuItemsOf;
@@ -79,9 +83,10 @@ class ListEditorPageState final : public tk::State<ListEditorPage<T, K>> {
   // A new configuration builds every row anew and finds the search texts again.
   void didUpdateWidget(const tk::Widget&) override {
     _memo.clear();
-    _search = {};
+    dropSearch();
   }
   void dispose() override {
+    dropSearch();
     _guard.close();
     _scrollController.reset();
   }
@@ -193,17 +198,26 @@ class ListEditorPageState final : public tk::State<ListEditorPage<T, K>> {
     }
   };
 
-  // Each item's lower-cased texts are joined once per item list. A query searched lately takes its
-  // kept matches; any other searches the fewest kept matches of a query it narrows (each of whose
-  // terms lies inside one of its own), else every item.
+  // Each item's lower-cased texts are joined once per item list, on a worker from the build that
+  // first shows the list, so that the first keystroke only searches; one that comes sooner waits
+  // for the join (or runs it, not yet started). A query searched lately takes its kept matches;
+  // any other searches the fewest kept matches of a query it narrows (each of whose terms lies
+  // inside one of its own), else every item.
   Shown visibleItems(const QList<T>& items) {
     const auto& w = this->widget();
-    if (!w.searchTextsOf || _query.isEmpty()) return Shown{items, std::nullopt};
-    if (!_search.items.isSharedWith(items) || _search.haystacks.size() != items.size()) {
-      _search = {};
+    if (!w.searchTextsOf) return Shown{items, std::nullopt};
+    if (!_search.items.isSharedWith(items) || (!_search.joining.isValid() && _search.haystacks.size() != items.size())) {
+      dropSearch();
       _search.items = items;
-      _search.haystacks.reserve(items.size());
-      for (const T& item : items) _search.haystacks.append(SearchQuery::textOf(w.searchTextsOf(item)));
+      if (!items.isEmpty()) {
+        _search.stop = std::make_shared<std::atomic_bool>(false);
+        _search.joining = QtConcurrent::run(joinedTexts, items, w.searchTextsOf, _search.stop);
+      }
+    }
+    if (_query.isEmpty()) return Shown{items, std::nullopt};
+    if (_search.joining.isValid()) {
+      _search.haystacks = _search.joining.result();
+      _search.joining = {};
     }
     auto& recent = _search.recent;
     auto kept = std::find_if(recent.begin(), recent.end(), [&](const Matches& m) { return m.query == _query; });
@@ -232,6 +246,22 @@ class ListEditorPageState final : public tk::State<ListEditorPage<T, K>> {
       recent.erase(recent.begin());
     }
     return Shown{items, recent.back().indices};
+  }
+  // Runs on a worker: the items are a shared copy, and the texts a function of the item alone.
+  // Stops early once the page no longer wants them (a new list, the page gone).
+  static QList<QString> joinedTexts(const QList<T>& items, const std::function<SearchTexts(const T&)>& textsOf,
+                                    const std::shared_ptr<std::atomic_bool>& stop) {
+    QList<QString> out;
+    out.reserve(items.size());
+    for (const T& item : items) {
+      if ((out.size() & 1023) == 0 && stop->load(std::memory_order_relaxed)) break;
+      out.append(SearchQuery::textOf(textsOf(item)));
+    }
+    return out;
+  }
+  void dropSearch() {
+    if (_search.stop) _search.stop->store(true, std::memory_order_relaxed);
+    _search = {};
   }
   // Whether every item `next` matches also matches `last`.
   static bool narrows(const SearchQuery& last, const SearchQuery& next) {
@@ -293,8 +323,10 @@ class ListEditorPageState final : public tk::State<ListEditorPage<T, K>> {
   };
   static constexpr size_t kRecentQueries = 16;
   struct SearchMemo {
-    QList<T> items;               // shares the list the texts were made of
-    QList<QString> haystacks;     // per item, SearchQuery::textOf its texts
+    QList<T> items;                   // shares the list the texts were made of
+    QFuture<QList<QString>> joining;  // the haystacks while a worker joins them
+    std::shared_ptr<std::atomic_bool> stop;  // tells that worker they are no longer wanted
+    QList<QString> haystacks;         // per item, SearchQuery::textOf its texts
     std::vector<Matches> recent;  // the latest last
   };
 

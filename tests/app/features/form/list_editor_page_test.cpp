@@ -4,6 +4,14 @@
 #include "tests/app/features/form/form_view_fixture.h"
 #include "toolkit/widgets/text.h"
 
+#include <QSemaphore>
+#include <QThread>
+#include <QThreadPool>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 namespace ov::testing {
 namespace {
 
@@ -31,7 +39,7 @@ class ListEditorPageTest : public FormViewTest {
     };
     page->onReorder = [this](int from, int to) { reorders.append({from, to}); };
     if (withMenu) page->menuItemsOf = [](const QString&) { return std::vector<tavik::PopupMenuItem>{{.label = u"Edit"_s}}; };
-    if (withSearch) page->searchTextsOf = [](const QString& s) { return SearchTexts{s}; };
+    if (withSearch) page->searchTextsOf = textsOf;
     show(page, brightness);
   }
   ListEditorPageState<QString, QString>& state() { return *tester.findState<ListEditorPageState<QString, QString>>(); }
@@ -41,6 +49,7 @@ class ListEditorPageTest : public FormViewTest {
   }
 
   std::optional<QList<QString>> items = QList<QString>{u"alpha"_s, u"beta"_s, u"gamma"_s};
+  std::function<SearchTexts(const QString&)> textsOf = [](const QString& s) { return SearchTexts{s}; };
   QList<QSet<QString>> deleted;
   QList<std::pair<int, int>> reorders;
   int adds = 0;
@@ -117,6 +126,55 @@ TEST_F(ListEditorPageTest, EachQueryShowsItsMatchesWhetherItNarrowsTheLastOneOrN
   state().handleSearch(u"ga"_s);
   tester.pumpAndSettle();
   EXPECT_TRUE(showsExactly({u"gamma"_s, u"gammas"_s})) << "a query kept from the old list";
+}
+
+// The items' texts are joined once per list on a worker from the build that shows it: a
+// keystroke that comes while the worker is still held back gets the same matches, and a new
+// list is joined anew, off the UI thread.
+TEST_F(ListEditorPageTest, SearchTextsAreJoinedOnAWorkerOncePerList) {
+  const QThread* ui = QThread::currentThread();
+  std::atomic<int> joined = 0, joinedOnUi = 0;
+  QSemaphore gate;
+  textsOf = [&](const QString& s) {
+    if (QThread::currentThread() == ui) {
+      ++joinedOnUi;
+    } else {
+      gate.acquire();  // held back until the test opens the gate, then left open
+      gate.release();
+    }
+    ++joined;
+    return SearchTexts{s, u"#"_s + s.left(1)};
+  };
+  open();
+  // Opened from another thread a little later: the keystroke waits for a worker that has
+  // begun, or joins the texts itself when none has.
+  std::thread opener([&gate] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    gate.release();
+  });
+  state().handleSearch(u"al"_s);
+  tester.pumpAndSettle();
+  opener.join();
+  EXPECT_TRUE(shows(u"alpha"_s));
+  EXPECT_FALSE(shows(u"beta"_s));
+  state().handleSearch(u"#G"_s);  // the second text, upper case in the query
+  tester.pumpAndSettle();
+  EXPECT_TRUE(shows(u"gamma"_s));
+  EXPECT_FALSE(shows(u"alpha"_s));
+  EXPECT_EQ(joined, 3) << "each item's texts joined once";
+
+  state().handleSearch(QString());
+  tester.pumpAndSettle();
+  items->append(u"gammas"_s);
+  joinedOnUi = 0;
+  rebuild();  // no query: nothing waits for the join
+  QThreadPool::globalInstance()->waitForDone();
+  state().handleSearch(u"mas"_s);
+  tester.pumpAndSettle();
+  EXPECT_TRUE(shows(u"gammas"_s));
+  EXPECT_FALSE(shows(u"gamma"_s));
+  EXPECT_EQ(joined, 7) << "the new list joined whole";
+  EXPECT_EQ(joinedOnUi, 0) << "on a worker";
 }
 
 TEST_F(ListEditorPageTest, CancellingTheQuestionDeletesNothing) {
