@@ -41,7 +41,7 @@ size_t qHash(const MaskKey& k, size_t seed = 0) {
 
 struct MaskCache {
   QCache<MaskKey, QImage> masks{int(kBlurredMaskCacheBytes >> 10)};  // cost in KiB
-  // Cut masks drawn again, laid out whole (see below), by their mask's key at the whole size.
+  // Cut masks drawn again, laid out whole (see below), by the key of their mask.
   QCache<MaskKey, QImage> whole{int(kWholeShadowCacheBytes >> 10)};
   BlurredMaskStats stats;
 };
@@ -314,11 +314,7 @@ void drawBlurredShape(QPainter& p, const Shape& shape, const Paint& paint, const
     // A cut mask drawn again (a card's shadow under a changing card) is laid on whole. Only
     // over: the pieces leave a transparent middle undrawn, which another mode would not ignore.
     if (axisAligned && (cutX.cut || cutY.cut) && mode == QPainter::CompositionMode_SourceOver) {
-      // Shapes that differ only along what was cut share the cut mask, not the whole one.
-      MaskKey wholeKey = key;
-      wholeKey.width += cutX.cut;
-      wholeKey.height += cutY.cut;
-      const QImage* whole = c.whole.object(wholeKey);
+      const QImage* whole = c.whole.object(key);
       if (!whole) {
         auto* made = new QImage(wholeOfCut(*hit, cutX, cutY));
         const int cost = costOf(*made);
@@ -327,7 +323,7 @@ void drawBlurredShape(QPainter& p, const Shape& shape, const Paint& paint, const
           draw(*hit);
           return;
         }
-        c.whole.insert(wholeKey, made, cost);
+        c.whole.insert(key, made, cost);
         whole = made;
       }
       p.setCompositionMode(mode);
