@@ -41,8 +41,6 @@ size_t qHash(const MaskKey& k, size_t seed = 0) {
 
 struct MaskCache {
   QCache<MaskKey, QImage> masks{int(kBlurredMaskCacheBytes >> 10)};  // cost in KiB
-  // Cut masks drawn again, laid out whole (see below), by the key of their mask.
-  QCache<MaskKey, QImage> whole{int(kWholeShadowCacheBytes >> 10)};
   BlurredMaskStats stats;
 };
 
@@ -177,28 +175,6 @@ void drawCutMask(QPainter& p, QPoint at, const QImage& img, const Cut& x, const 
   p.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
 }
 
-// The cut mask `img` laid out whole: its cut column and row repeated over what was cut, as
-// colour pixels (a black mask's alpha made black). Drawn unscaled, a colour image is blended by
-// the raster engine's direct loop, several times faster than the pieces' stretched and
-// alpha-only draws, with the same pixels.
-QImage wholeOfCut(const QImage& cut, const Cut& x, const Cut& y) {
-  const QImage src = cut.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-  QImage out(src.width() + x.cut, src.height() + y.cut, QImage::Format_ARGB32_Premultiplied);
-  auto from = [](int i, const Cut& c) { return i <= c.at ? i : (i <= c.at + c.cut ? c.at : i - c.cut); };
-  for (int row = 0; row < out.height(); ++row) {
-    const auto* in = reinterpret_cast<const QRgb*>(src.constScanLine(from(row, y)));
-    auto* line = reinterpret_cast<QRgb*>(out.scanLine(row));
-    if (!x.cut) {
-      std::copy(in, in + src.width(), line);
-      continue;
-    }
-    line = std::copy(in, in + x.at, line);
-    line = std::fill_n(line, x.cut + 1, in[x.at]);
-    std::copy(in + x.at + 1, in + src.width(), line);
-  }
-  return out;
-}
-
 }  // namespace
 
 void drawBlurredShape(QPainter& p, const Shape& shape, const Paint& paint, const QTransform& t, const QRectF& local,
@@ -311,26 +287,6 @@ void drawBlurredShape(QPainter& p, const Shape& shape, const Paint& paint, const
   }
   if (const QImage* hit = c.masks.object(key)) {
     ++c.stats.reused;
-    // A cut mask drawn again (a card's shadow under a changing card) is laid on whole. Only
-    // over: the pieces leave a transparent middle undrawn, which another mode would not ignore.
-    if (axisAligned && (cutX.cut || cutY.cut) && mode == QPainter::CompositionMode_SourceOver) {
-      const QImage* whole = c.whole.object(key);
-      if (!whole) {
-        auto* made = new QImage(wholeOfCut(*hit, cutX, cutY));
-        const int cost = costOf(*made);
-        if (cost > c.whole.maxCost() / 4) {
-          delete made;  // a page-sized shadow: the pieces cost less memory
-          draw(*hit);
-          return;
-        }
-        c.whole.insert(key, made, cost);
-        whole = made;
-      }
-      p.setCompositionMode(mode);
-      p.resetTransform();
-      drawImageUnscaled(p, QPointF(maskToDevice.dx(), maskToDevice.dy()), *whole);
-      return;
-    }
     draw(*hit);
     return;
   }
@@ -353,14 +309,12 @@ BlurredMaskStats blurredMaskStats() {
   MaskCache& c = cache();
   BlurredMaskStats s = c.stats;
   s.bytes = qint64(c.masks.totalCost()) << 10;
-  s.wholeBytes = qint64(c.whole.totalCost()) << 10;
   return s;
 }
 
 void clearBlurredMasks() {
   MaskCache& c = cache();
   c.masks.clear();
-  c.whole.clear();
   c.stats = {};
 }
 

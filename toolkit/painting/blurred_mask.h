@@ -13,8 +13,6 @@ namespace tk {
 // (rotation, perspective) it is made in the shape's own plane at a quantised scale and drawn
 // through the transform, so a tilting card keeps one mask.
 // The cache holds at most kBlurredMaskCacheBytes of masks, least recently used dropped first.
-// A large mask is kept cut short along its straight stretches; one drawn again is also kept laid
-// out whole, at most kWholeShadowCacheBytes of those (each up to a quarter of it).
 using RawShapeFn = void (*)(QPainter& painter, const Shape& shape, const Paint& paint);
 
 // Draws `shape` filled with `paint` (its mask blur applied) under `t` onto `painter` in `mode`.
@@ -24,14 +22,12 @@ void drawBlurredShape(QPainter& painter, const Shape& shape, const Paint& paint,
                       const QRectF& local, QPainter::CompositionMode mode, RawShapeFn raw);
 
 constexpr qint64 kBlurredMaskCacheBytes = 32ll << 20;
-constexpr qint64 kWholeShadowCacheBytes = 8ll << 20;
 
 // Counters of this thread's mask cache, for tests and benchmarks.
 struct BlurredMaskStats {
   qint64 made = 0;    // masks blurred (cached or not)
   qint64 reused = 0;  // draws served from the cache
   qint64 bytes = 0;   // held now
-  qint64 wholeBytes = 0;  // of cut masks laid out whole, held now
 };
 BlurredMaskStats blurredMaskStats();
 void clearBlurredMasks();

@@ -150,9 +150,8 @@ TEST_F(BlurredMaskTest, TheCacheIsBounded) {
   EXPECT_EQ(blurredMaskStats().made, 41);
 }
 
-// Large shadows are blurred cut short along their straight stretches and laid on in pieces, or
-// whole once drawn again: the pixels of the whole shape blurred, and a shadow that only grows
-// keeps its one mask.
+// Large shadows are blurred cut short along their straight stretches and laid on in pieces: the
+// pixels of the whole shape blurred, and a shadow that only grows keeps its one mask.
 TEST_F(BlurredMaskTest, ALargeShadowCutShortGivesTheWholeBlursPixels) {
   const QSize size(700, 520);
   qint64 wholeBytes = 0;
@@ -179,13 +178,6 @@ TEST_F(BlurredMaskTest, ALargeShadowCutShortGivesTheWholeBlursPixels) {
     EXPECT_LE(worstDifference(cut, expected), 1);
     // Its mask is a fraction of the whole one.
     EXPECT_LT(blurredMaskStats().bytes, wholeBytes / 2);
-    // Drawn again, it is laid on whole from the mask: the pixels of the pieces, one copy kept.
-    EXPECT_EQ(blurredMaskStats().wholeBytes, 0);
-    EXPECT_EQ(draw(size, [&](Canvas& c) { c.drawShape(k.shape, paint); }), cut);
-    EXPECT_EQ(draw(size, [&](Canvas& c) { c.drawShape(k.shape, paint); }), cut);
-    EXPECT_GT(blurredMaskStats().wholeBytes, 0);
-    EXPECT_LE(blurredMaskStats().wholeBytes, kWholeShadowCacheBytes / 4);
-    EXPECT_EQ(blurredMaskStats().made, 1);
   }
   // A page growing frame by frame at one blur: one mask.
   clearBlurredMasks();
