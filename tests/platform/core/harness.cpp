@@ -18,6 +18,8 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
+#include <set>
 #include <fstream>
 #include <stdexcept>
 
@@ -52,10 +54,17 @@ void setTimeout(int fd, int seconds) {
 }  // namespace
 
 uint16_t freePort() {
-  const int fd = listenLoopback(0);
-  const uint16_t port = portOf(fd);
-  close(fd);
-  return port;
+  // A port handed out is not yet bound by whoever takes it, so the kernel may offer it again:
+  // never the same one twice in a process (a test's server and its mixed port once collided).
+  static std::mutex lock;
+  static std::set<uint16_t> given;
+  const std::lock_guard hold(lock);
+  for (;;) {
+    const int fd = listenLoopback(0);
+    const uint16_t port = portOf(fd);
+    close(fd);
+    if (given.insert(port).second) return port;
+  }
 }
 
 TempDir::TempDir() {
