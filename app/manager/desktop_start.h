@@ -6,7 +6,7 @@
 // window through the native library, the core, the tray and the in-app log. It also keeps what
 // lives as long as the start-up's result: the ordered exit (settings saved, tray removed, system
 // proxy cleared, window closed, then the core and the database closed). Once the attach has settled, the memory the start freed is given back to
-// the system, and the start's code pages released (heap_trim.h, code_pages.h).
+// the system, and the start's code pages released (heap_trim.h).
 //
 // The view is the engine's: it hands over how the root view and the init-error app are shown.
 
@@ -19,7 +19,6 @@
 #include <optional>
 #include <vector>
 
-#include "app/manager/code_pages.h"
 #include "app/manager/heap_trim.h"
 #include "app/manager/start_services.h"
 #include "app/manager/system_services.h"
@@ -145,7 +144,7 @@ class DesktopStart final : public StartServices, public AttachServices {
   class HttpSnapshot;
   bool _httpBound = false;
   std::optional<SharedFuture<void>> _shutdown;
-  HeapTrim _heapTrim{HeapTrim::kSettleDelay, releaseSettledMemory};
+  HeapTrim _heapTrim;
 };
 
 }  // namespace ov

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "app/common/print.h"
+#include "platform/os/code_pages.h"
 
 namespace ov {
 
@@ -23,6 +24,7 @@ std::size_t trimHeap() {
   const std::size_t before = residentKiB();
   // Pad 0: nothing kept above the heaps' tops; free pages inside them are released too.
   ::malloc_trim(0);
+  ovplat::releaseCodePages();
   const std::size_t after = residentKiB();
   return before > after ? before - after : 0;
 }

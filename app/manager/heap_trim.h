@@ -4,8 +4,9 @@
 // start fills the heap (the profile parsed and applied, the first frame built, the workers'
 // arenas), and frees most of it again; the allocator keeps what it freed below its top for
 // reuse, so an idle program would hold it for good. One trim after the start returns those
-// pages (of every arena); later work takes pages again as it needs them. A large free later
-// (a profile of many proxies left for another) is trimmed the same way once it has settled.
+// pages (of every arena), and the start's code pages with them (platform/os/code_pages.h); later
+// work takes pages again as it needs them. A large free later (a profile of many proxies left for
+// another) is trimmed the same way once it has settled.
 
 #include "app/common/clock.h"
 
@@ -18,7 +19,8 @@ namespace ov {
 // Resident KiB of this process (statm's second field, in pages); 0 when unreadable.
 std::size_t residentKiB();
 
-// Returns the free pages of every malloc arena to the system; the resident KiB given back.
+// Returns the free pages of every malloc arena to the system, then drops the mappings of the loaded
+// objects' read-only pages (platform/os/code_pages.h); the resident KiB given back.
 std::size_t trimHeap();
 
 class HeapTrim final {
