@@ -32,6 +32,7 @@
 #include "platform/core/lib/log.h"
 #include "platform/core/lib/methods.h"
 #include "platform/core/lib/mixed_listener.h"
+#include "platform/core/lib/outbox.h"
 #include "platform/core/lib/provider.h"
 #include "platform/core/lib/route_watch.h"
 #include "platform/core/lib/router.h"
@@ -140,6 +141,8 @@ private:
   // The general keys that shape the core's own connections (socket options, downloads' agent).
   void applyGeneral(const Config& now);
   void flush();
+  // Says in a log line how many events a reader that fell behind was not sent.
+  void reportDropped();
   void releaseCodeLater();
 
   boost::asio::io_context& _io;
@@ -175,7 +178,7 @@ private:
   Json _options = Json::object();
 
   boost::asio::local::stream_protocol::socket _pipe;
-  std::deque<std::string> _outbox;
+  Outbox _outbox;
   bool _writing = false;
   std::shared_ptr<bool> _alive = std::make_shared<bool>(true);  // false once the core is gone
   // Last: joined first when the core ends, before anything a job's result would reach.
