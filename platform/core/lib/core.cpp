@@ -745,14 +745,23 @@ void Core::compileDone() {
   }
   for (auto& waiter : _settledWaiters) waiter->cancel();
   _settledWaiters.clear();
-  releaseCodeLater();
+  // The reading and compiling are over, and the calls that follow a setup (the start's probes)
+  // wait for it: they find none of its pages mapped.
+  ovplat::releaseCodePages();
 }
 
 void Core::releaseCodeLater() {
-  // Each later one-off job pushes it back, so a run of them costs one release.
+  if (_codeReleaseDue) return;
+  _codeReleaseDue = true;
   _codeRelease.expires_after(kCodeReleaseDelay);
   _codeRelease.async_wait([this, alive = _alive](const boost::system::error_code& cancelled) {
-    if (!cancelled && *alive && _compiling == 0) ovplat::releaseCodePages();
+    if (cancelled || !*alive) return;
+    _codeReleaseDue = false;
+    // A compile's end asks again.
+    if (_compiling > 0) return;
+    // What the job freed (parsed certificates, answers, buffers) goes back with its pages.
+    malloc_trim(0);
+    ovplat::releaseCodePages();
   });
 }
 

@@ -167,11 +167,14 @@ private:
   int _compiling = 0;               // compile jobs sent to the worker and not yet swapped in
   bool _reapplyWanted = false;      // a provider changed while one ran: compile again after it
   std::vector<std::shared_ptr<boost::asio::steady_timer>> _settledWaiters;
-  // Once a setup or a one-off job (a probe, a provider's update, a rule set's compile) has
-  // ended and this long passed with no other, the read-only pages that it and the start mapped
-  // leave the process (platform/os/code_pages.h).
-  static constexpr std::chrono::seconds kCodeReleaseDelay{5};
+  // The read-only pages that a setup and the start mapped leave the process once it is in, and
+  // those of a one-off job (a probe, a provider's update, a rule set's compile) this long after
+  // it ended, with the heap's free pages (platform/os/code_pages.h); jobs ending meanwhile wait
+  // for the same release, so a start's run of probes never holds its pages to the run's end.
+  // What runs after maps back only the pages it touches.
+  static constexpr std::chrono::seconds kCodeReleaseDelay{1};
   boost::asio::steady_timer _codeRelease{_io};
+  bool _codeReleaseDue = false;
   RouteWatch _routes;
   bool _initialized = false;
   std::string _homeDir;
