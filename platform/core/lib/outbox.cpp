@@ -47,8 +47,10 @@ void Outbox::event(Json event) {
     _delays.insert_or_assign(std::move(key), seq);
     return;
   }
+  // The state events (a geodata update's progress and the like) are rare and the program keeps
+  // them: only the streams are left out.
   const bool stream = type == "log" || type == "dns";
-  if (_waitingEvents >= (stream ? _streamBytes : _eventBytes)) {
+  if ((stream || type == "request") && _waitingEvents >= (stream ? _streamBytes : _eventBytes)) {
     ++(type == "log" ? _dropped.log : type == "dns" ? _dropped.dns : _dropped.other);
     if (type == "request") _untold.insert(event.value("data", Json::object()).value("id", ""));
     return;

@@ -9,7 +9,8 @@
 // - a "routeChanged" event replaces the one waiting (each is the whole route state), a "delay"
 //   event the one waiting for the same name and URL;
 // - "log" and "dns" events are left out once the waiting events hold kStreamBytes, and any
-//   other event once they hold kEventBytes; each one left out is counted. The counts of a
+//   "request" event once they hold kEventBytes; each one left out is counted. Other events
+//   (rare state changes such as a geodata update's) always wait their turn. The counts of a
 //   connection whose "request" was left out are left out with it: the program never knew it.
 
 #include <cstddef>
