@@ -249,8 +249,13 @@ void RenderClip::setClipBehavior(Clip c) {
   markNeedsPaint();
 }
 void RenderClip::setClipper(std::function<QPainterPath(QSizeF)> clipper) {
+  // Only a path clip draws with its clipper. A clipper is made anew with each build and cannot be
+  // compared: the paths it gives at the present size are (a change of size repaints through the
+  // layout).
+  const bool same =
+      _kind != Kind::path || (_clipper && clipper && hasSize() && clipper(size()) == _clipper(size()));
   _clipper = std::move(clipper);
-  markNeedsPaint();
+  if (!same) markNeedsPaint();
 }
 
 QPainterPath RenderClip::clipPath() const {

@@ -118,6 +118,52 @@ TEST(DamageRegion, ClearsToTheBackgroundAsTheRasterEngineFills) {
   }
 }
 
+// Counts its paints; fills its box.
+class CountingPainter final : public CustomPainter {
+ public:
+  void paint(Canvas& canvas, QSizeF size) override {
+    ++paints;
+    canvas.drawRect(QRectF(QPointF(), size), Paint::ofColor(QColor(200, 30, 30)));
+  }
+  bool shouldRepaint(const CustomPainter&) const override { return false; }
+  int paints = 0;
+};
+
+// Each build makes a path clip's clipper anew: one that gives the same path leaves what it clips
+// as it was painted, one that gives another path repaints it within the new path.
+TEST(DamageRegion, APathClipRepaintsOnlyWhenItsPathChanges) {
+  ViewTester tester(QSizeF(120, 120));
+  auto painter = std::make_shared<CountingPainter>();
+  double inset = 10;
+  StatefulBuilder::SetState rebuild;
+  tester.pumpWidget(make<Center>(make<StatefulBuilder>([&](BuildContext&, const StatefulBuilder::SetState& set) -> WidgetRef {
+    rebuild = set;
+    auto clipped = ClipPath(
+        [i = inset](QSizeF s) {
+          QPainterPath p;
+          p.addEllipse(QRectF(QPointF(), s).adjusted(i, i, -i, -i));
+          return p;
+        },
+        make<CustomPaint>(painter, make<SizedBox>(100.0, 100.0)));
+    return make<RepaintBoundary>(clipped);
+  })));
+  const int first = painter->paints;
+  ASSERT_GT(first, 0);
+  const QPoint betweenEdges(60, 25);  // inside the ellipse inset by 10 (box at 10, 10), outside one inset by 30
+  EXPECT_EQ(qRed(tester.render().pixel(betweenEdges)), 200);
+  const int frames = tester.view().framesDrawn();
+  rebuild([] {});
+  tester.pump();
+  ASSERT_GT(tester.view().framesDrawn(), frames);
+  EXPECT_EQ(painter->paints, first) << "the same path";
+  EXPECT_TRUE(tester.view().lastDamageRegion().isEmpty()) << "nothing redrawn";
+  rebuild([&] { inset = 30; });
+  tester.pump();
+  EXPECT_EQ(painter->paints, first + 1) << "another path";
+  EXPECT_EQ(qAlpha(tester.render().pixel(betweenEdges)), 0);
+  EXPECT_EQ(qRed(tester.render().pixel(60, 60)), 200);
+}
+
 // A surface that lends its own image, as a window's backing store does; `lost` makes it forget
 // the last frame (as a resized store does), `format` is the image's.
 class LendingSurface final : public FrameSurface {
