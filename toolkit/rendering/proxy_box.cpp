@@ -470,8 +470,16 @@ void RenderBackdropFilter::paint(PaintingContext& context, QPointF offset) {
 }
 
 void RenderShaderMask::setShaderCallback(std::function<ShaderRef(const QRectF&)> cb) {
+  // As a path clip's clipper: the callbacks cannot be compared, the shaders they give at the
+  // present size can.
+  bool same = false;
+  if (_shader && cb && hasSize()) {
+    const QRectF r(QPointF(), size());
+    const ShaderRef before = _shader(r), after = cb(r);
+    same = before && after ? before->kind() == after->kind() && before->brush() == after->brush() : before == after;
+  }
   _shader = std::move(cb);
-  markNeedsPaint();
+  if (!same) markNeedsPaint();
 }
 void RenderShaderMask::setBlendMode(BlendMode m) {
   if (m == _mode) return;
