@@ -2,6 +2,9 @@
 
 #include "app/common/string.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace ov {
 
 SearchQuery::SearchQuery(const QString& text) {
@@ -17,12 +20,38 @@ SearchQuery::SearchQuery(const QString& text) {
   if (!current.isEmpty()) _terms.push_back(current);
 }
 
-QString SearchQuery::textOf(const SearchTexts& texts) {
-  QStringList present;
-  for (const auto& t : texts) {
-    if (t) present.push_back(*t);
+namespace {
+
+// Appends `s` lower-cased: ASCII by hand, anything else as QString::toLower maps it (code point
+// by code point, so pieces lower-cased apart join to the whole lower-cased).
+void appendLower(QString& out, const QString& s) {
+  const auto* from = reinterpret_cast<const char16_t*>(s.constData());
+  if (!std::all_of(from, from + s.size(), [](char16_t c) { return c < 0x80; })) {
+    out += s.toLower();
+    return;
   }
-  return present.join(u'\n').toLower();
+  const qsizetype at = out.size();
+  out.resize(at + s.size());
+  char16_t* to = reinterpret_cast<char16_t*>(out.data()) + at;
+  for (qsizetype i = 0; i < s.size(); ++i) to[i] = from[i] >= u'A' && from[i] <= u'Z' ? char16_t(from[i] + 32) : from[i];
+}
+
+}  // namespace
+
+// Made in one string: this runs for every item of a long list a page searches.
+QString SearchQuery::textOf(const SearchTexts& texts) {
+  qsizetype size = 0;
+  for (const auto& t : texts)
+    if (t) size += t->size() + 1;
+  QString out;
+  out.reserve(size);
+  bool first = true;
+  for (const auto& t : texts) {
+    if (!t) continue;
+    if (!std::exchange(first, false)) out += u'\n';
+    appendLower(out, *t);
+  }
+  return out;
 }
 
 bool SearchQuery::matchesText(const QString& text) const {

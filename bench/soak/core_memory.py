@@ -5,8 +5,8 @@ Starts the given HarbexCore alone behind a pipe this script serves, on a fresh h
 the configuration a new user's program writes, sends the calls the program sends in its first
 minute with the window shown (the outbound-address and service probes aimed at a loopback TLS
 server the core trusts, then the dashboard's polls), and prints the resident memory after each
-step and, at the end, by mapping (the executable, each library, the heap, the rest). The core is
-ended by closing its pipe, or by its pid.
+step with its peak so far and, at the end, by mapping (the executable, each library, the heap,
+the rest). The core is ended by closing its pipe, or by its pid.
 
     bench/soak/core_memory.py build-rel/HarbexCore [--smaps FILE] [--settle SECONDS]
 
@@ -273,17 +273,17 @@ def main():
     pid = pipe.process.pid
     try:
         steps = [("connected", None, None)] + start_up_calls(home, tls)
-        print(f"{'after':<18} {'RSS KiB':>8} {'anon KiB':>9} {'threads':>8}")
+        print(f"{'after':<18} {'RSS KiB':>8} {'peak KiB':>9} {'anon KiB':>9} {'threads':>8}")
         for label, method, arguments in steps:
             if method:
                 pipe.call(method, arguments)
-            print(f"{label:<18} {kib(pid, 'VmRSS'):>8} {kib(pid, 'Anonymous', 'smaps_rollup'):>9} "
-                  f"{len(os.listdir(f'/proc/{pid}/task')):>8}")
+            print(f"{label:<18} {kib(pid, 'VmRSS'):>8} {kib(pid, 'VmHWM'):>9} "
+                  f"{kib(pid, 'Anonymous', 'smaps_rollup'):>9} {len(os.listdir(f'/proc/{pid}/task')):>8}")
         time.sleep(args.settle)
         with open(f"/proc/{pid}/smaps") as f:
             smaps = f.read()
-        print(f"{'settled':<18} {kib(pid, 'VmRSS'):>8} {kib(pid, 'Anonymous', 'smaps_rollup'):>9} "
-              f"{len(os.listdir(f'/proc/{pid}/task')):>8}")
+        print(f"{'settled':<18} {kib(pid, 'VmRSS'):>8} {kib(pid, 'VmHWM'):>9} "
+              f"{kib(pid, 'Anonymous', 'smaps_rollup'):>9} {len(os.listdir(f'/proc/{pid}/task')):>8}")
         if args.smaps:
             with open(args.smaps, "w") as f:
                 f.write(smaps)

@@ -6,6 +6,9 @@ home, the program's first minute with the window shown: the outbound-address and
 answered by a loopback TLS server the core trusts, the dashboard's polls), then writes the names
 of the functions it ran in the executable itself, one a line, for the linker's symbol ordering
 file. The link puts them together, so a start and the polls after it touch few pages of code.
+They are written by phase: those the start and the setup ran, then those the probes ran first,
+then the polls': the core lets a setup's pages go once it is in, so the probes after it map
+their own pages, not the setup's around them.
 
     bench/soak/core_order.py build-rel/HarbexCore platform/core/start_order.txt
 
@@ -14,8 +17,10 @@ never a build.
 """
 
 import argparse
+import glob
 import os
 import shutil
+import subprocess
 import sys
 import tempfile
 
@@ -77,12 +82,33 @@ def main():
                                                      "--compress-strings=no", "--compress-pos=no", "--demangle=no"),
                                 trusted=tls.trusted)
     try:
+        phase = "setup"
         for _, method, arguments in core_memory.start_up_calls(home, tls):
+            now = phase
+            if method.startswith("probe."):
+                now = "probes"
+            elif phase == "probes" and method == "core.memory":
+                now = "polls"
+            if now != phase:
+                dump_part(pipe)
+                phase = now
             pipe.call(method, arguments)
     finally:
         pipe.close()  # the core writes its profile as it ends
         tls.close()
-    return write_order([out], core, args.output, home)
+    # The parts dumped ("out.1", "out.2") in their order, then the last, written at the end.
+    parts = sorted(glob.glob(out + ".*"), key=lambda name: int(name.rsplit(".", 1)[1]))
+    return write_order(parts + [out], core, args.output, home)
+
+
+def dump_part(pipe):
+    """Has callgrind write what the core ran so far as a part of its own, and start counting again."""
+    control = subprocess.Popen(["callgrind_control", "--dump", str(pipe.process.pid)], stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL)
+    # Callgrind takes the request when the core next runs: a call wakes it.
+    while control.poll() is None:
+        pipe.call("core.initialized")
+    control.wait()
 
 
 if __name__ == "__main__":

@@ -2,7 +2,15 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
+#include <cstring>
+#include <optional>
+#include <utility>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/native/utf8.h"
 
@@ -219,30 +227,64 @@ bool equalText(const Rope& a, uint64_t aStart, std::u16string_view text) {
     return equal;
 }
 
-// UTF-16 to UTF-8 across chunk boundaries, where a surrogate pair may be cut.
+// UTF-16 to UTF-8 across chunk boundaries, where a surrogate pair may be cut. Written through a
+// cursor into a buffer grown as needed; runs of eight ASCII units are narrowed at once.
 struct Utf8Encoder {
     std::string out;
+    size_t used = 0;
     char16_t high = 0;
 
+    explicit Utf8Encoder(size_t units) { out.resize(units); }
+
+    char* room(size_t n) {
+        if (out.size() - used < n) out.resize(std::max(out.size() + out.size() / 2, used + n) + 64);
+        return out.data() + used;
+    }
     void point(char32_t c) {
+        char* p = room(4);
         if (c < 0x80) {
-            out.push_back(char(c));
+            p[0] = char(c);
+            used += 1;
         } else if (c < 0x800) {
-            out.push_back(char(0xC0 | (c >> 6)));
-            out.push_back(char(0x80 | (c & 0x3F)));
+            p[0] = char(0xC0 | (c >> 6));
+            p[1] = char(0x80 | (c & 0x3F));
+            used += 2;
         } else if (c < 0x10000) {
-            out.push_back(char(0xE0 | (c >> 12)));
-            out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(char(0x80 | (c & 0x3F)));
+            p[0] = char(0xE0 | (c >> 12));
+            p[1] = char(0x80 | ((c >> 6) & 0x3F));
+            p[2] = char(0x80 | (c & 0x3F));
+            used += 3;
         } else {
-            out.push_back(char(0xF0 | (c >> 18)));
-            out.push_back(char(0x80 | ((c >> 12) & 0x3F)));
-            out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(char(0x80 | (c & 0x3F)));
+            p[0] = char(0xF0 | (c >> 18));
+            p[1] = char(0x80 | ((c >> 12) & 0x3F));
+            p[2] = char(0x80 | ((c >> 6) & 0x3F));
+            p[3] = char(0x80 | (c & 0x3F));
+            used += 4;
         }
     }
+    // Eight units at `s` as bytes when all are ASCII.
+    bool narrowAscii(const char16_t* s) {
+#if defined(__SSE2__)
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+        const __m128i wide = _mm_and_si128(units, _mm_set1_epi16(short(0xFF80)));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(wide, _mm_setzero_si128())) != 0xFFFF) return false;
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(room(8)), _mm_packus_epi16(units, units));
+#else
+        for (size_t k = 0; k < 8; ++k)
+            if (s[k] >= 0x80) return false;
+        char* p = room(8);
+        for (size_t k = 0; k < 8; ++k) p[k] = char(s[k]);
+#endif
+        used += 8;
+        return true;
+    }
     void add(std::u16string_view s) {
-        for (char16_t u : s) {
+        for (size_t i = 0; i < s.size();) {
+            if (!high && s.size() - i >= 8 && narrowAscii(s.data() + i)) {
+                i += 8;
+                continue;
+            }
+            const char16_t u = s[i++];
             if (high) {
                 const char16_t h = high;
                 high = 0;
@@ -254,16 +296,128 @@ struct Utf8Encoder {
             }
             if (u >= 0xD800 && u <= 0xDBFF) high = u;
             else if (u >= 0xDC00 && u <= 0xDFFF) point(0xFFFD);
-            else if (u < 0x80) out.push_back(char(u));
             else point(u);
         }
     }
     std::string finish() {
         if (high) point(0xFFFD);
         high = 0;
+        out.resize(used);
         return std::move(out);
     }
 };
+
+// Runs of 16 ASCII bytes are taken at once; the rest one code point at a time.
+constexpr size_t kBlock = 16;
+
+bool asciiBlock(const unsigned char* p) {
+#if defined(__SSE2__)
+    return _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))) == 0;
+#else
+    uint64_t a, b;
+    std::memcpy(&a, p, 8);
+    std::memcpy(&b, p + 8, 8);
+    return ((a | b) & 0x8080808080808080u) == 0;
+#endif
+}
+
+// Widens an ASCII block to `out`; the number of line feeds in it.
+int widenBlock(const unsigned char* p, char16_t* out) {
+#if defined(__SSE2__)
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i zero = _mm_setzero_si128();
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(bytes, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), _mm_unpackhi_epi8(bytes, zero));
+    return std::popcount(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')))));
+#else
+    int feeds = 0;
+    for (size_t k = 0; k < kBlock; ++k) {
+        out[k] = char16_t(p[k]);
+        feeds += p[k] == '\n';
+    }
+    return feeds;
+#endif
+}
+
+// The code point at `p`, advancing it; negative when the bytes there are not well-formed UTF-8.
+// The decoder is given at most one sequence's bytes, so no offset outgrows its 32 bits.
+int32_t nextPoint(const unsigned char*& p, const unsigned char* end) {
+    const int32_t window = int32_t(std::min<ptrdiff_t>(end - p, 4));
+    int32_t i = 0;
+    UChar32 c;
+    U8_NEXT(p, i, window, c);
+    p += i;
+    return c;
+}
+
+// The UTF-16 length of UTF-8 bytes; none when they are not well-formed.
+std::optional<uint64_t> utf16Length(std::string_view bytes) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* end = p + bytes.size();
+    uint64_t units = 0;
+    while (p < end) {
+        if (size_t(end - p) >= kBlock && asciiBlock(p)) {
+            p += kBlock;
+            units += kBlock;
+            continue;
+        }
+        if (*p < 0x80) {
+            ++p;
+            ++units;
+            continue;
+        }
+        const int32_t c = nextPoint(p, end);
+        if (c < 0) return std::nullopt;
+        units += c > 0xFFFF ? 2 : 1;
+    }
+    return units;
+}
+
+// The leaves of well-formed UTF-8 bytes of `units` UTF-16 units, decoded straight into them:
+// the same even chunks as buildLeaves (a surrogate pair may straddle two), feeds counted on the way.
+Nodes decodeLeaves(std::string_view bytes, uint64_t units) {
+    const size_t total = size_t(units);
+    const size_t count = std::max<size_t>(1, (total + kLeafTarget - 1) / kLeafTarget);
+    Nodes leaves;
+    leaves.reserve(count);
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* end = p + bytes.size();
+    char16_t carried = 0;  // the low half of a pair whose high half ended the last leaf
+    for (size_t i = 0; i < count; ++i) {
+        auto leaf = std::make_shared<Rope::Node>();
+        leaf->text.resize(total / count + (i < total % count ? 1 : 0));
+        char16_t* out = leaf->text.data();
+        char16_t* const stop = out + leaf->text.size();
+        uint64_t feeds = 0;
+        if (carried && out < stop) *out++ = std::exchange(carried, 0);
+        while (out < stop) {
+            if (stop - out >= ptrdiff_t(kBlock) && size_t(end - p) >= kBlock && asciiBlock(p)) {
+                feeds += uint64_t(widenBlock(p, out));
+                p += kBlock;
+                out += kBlock;
+                continue;
+            }
+            if (*p < 0x80) {
+                feeds += *p == '\n';
+                *out++ = char16_t(*p++);
+                continue;
+            }
+            const char32_t c = char32_t(nextPoint(p, end));
+            if (c <= 0xFFFF) {
+                *out++ = char16_t(c);
+                continue;
+            }
+            *out++ = char16_t(0xD800 + ((c - 0x10000) >> 10));
+            const auto low = char16_t(0xDC00 + ((c - 0x10000) & 0x3FF));
+            if (out < stop) *out++ = low;
+            else carried = low;
+        }
+        leaf->units = leaf->text.size();
+        leaf->feeds = feeds;
+        leaves.push_back(std::move(leaf));
+    }
+    return leaves;
+}
 
 }  // namespace
 
@@ -297,8 +451,7 @@ std::u16string utf16FromUtf8(std::string_view s) {
 }
 
 std::string utf8FromUtf16(std::u16string_view s) {
-    Utf8Encoder e;
-    e.out.reserve(s.size());
+    Utf8Encoder e(s.size());
     e.add(s);
     return e.finish();
 }
@@ -308,19 +461,9 @@ Rope::Rope() : _root(leafOf({})) {}
 Rope::Rope(std::u16string_view text) : _root(buildTree(buildLeaves(text))) {}
 
 bool Rope::assignUtf8(std::string_view bytes) {
-    if (bytes.size() > size_t(INT32_MAX)) {
-        // Validated in pieces: the checker takes 32-bit sizes. A piece ends before a lead byte.
-        size_t at = 0;
-        while (at < bytes.size()) {
-            size_t end = std::min(bytes.size(), at + (size_t(1) << 30));
-            while (end < bytes.size() && (uint8_t(bytes[end]) & 0xC0) == 0x80) ++end;
-            if (!isWellFormedUtf8(reinterpret_cast<const uint8_t*>(bytes.data() + at), int32_t(end - at))) return false;
-            at = end;
-        }
-    } else if (!isWellFormedUtf8(reinterpret_cast<const uint8_t*>(bytes.data()), int32_t(bytes.size()))) {
-        return false;
-    }
-    _root = buildTree(buildLeaves(utf16FromUtf8(bytes)));
+    const std::optional<uint64_t> units = utf16Length(bytes);
+    if (!units) return false;
+    _root = buildTree(decodeLeaves(bytes, *units));
     return true;
 }
 
@@ -386,8 +529,7 @@ std::u16string Rope::slice(uint64_t start, uint64_t end) const {
 }
 
 std::string Rope::utf8() const {
-    Utf8Encoder e;
-    e.out.reserve(size_t(length()));
+    Utf8Encoder e{size_t(length())};
     forEachChunk(0, length(), [&](std::u16string_view c) {
         e.add(c);
         return true;

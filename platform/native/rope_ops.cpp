@@ -137,12 +137,16 @@ std::vector<uint8_t> openFile(const std::string& path) {
         return editorOpenErrorReply(code == ENOENT || code == ENOTDIR ? EditorOpenErrorKind::notFound : EditorOpenErrorKind::unreadable,
                                     osErrorText(code));
     }
+    // Read straight into a buffer of the file's size; past it (a file growing meanwhile, or a size
+    // the file system does not tell) through a small buffer appended.
     std::string bytes;
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && st.st_size > 0) bytes.reserve(size_t(st.st_size));
-    char buffer[1 << 16];
+    if (::fstat(fd, &st) == 0 && st.st_size > 0) bytes.resize(size_t(st.st_size));
+    size_t have = 0;
+    char spill[1 << 16];
     for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        const bool full = have == bytes.size();
+        const ssize_t n = full ? ::read(fd, spill, sizeof spill) : ::read(fd, bytes.data() + have, bytes.size() - have);
         if (n == 0) break;
         if (n < 0) {
             if (errno == EINTR) continue;
@@ -150,9 +154,11 @@ std::vector<uint8_t> openFile(const std::string& path) {
             ::close(fd);
             return editorOpenErrorReply(EditorOpenErrorKind::unreadable, osErrorText(code));
         }
-        bytes.append(buffer, size_t(n));
+        if (full) bytes.append(spill, size_t(n));
+        have += size_t(n);
     }
     ::close(fd);
+    bytes.resize(have);
     return ropeFromBytes(bytes);
 }
 

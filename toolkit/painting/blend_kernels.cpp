@@ -98,8 +98,44 @@ namespace {
     fillRunAvx2(reinterpret_cast<QRgb*>(bits + y * stride) + area.left(), area.width(), solid, color);
 }
 
+// 16-bit lanes `v` times k / 255, rounded as scaleBy does.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i scaleLanesAvx2(__m256i v, __m256i k, __m256i half) {
+  const __m256i t = _mm256_mullo_epi16(v, k);  // at most 255 * 255
+  return _mm256_srli_epi16(_mm256_add_epi16(t, _mm256_add_epi16(_mm256_srli_epi16(t, 8), half)), 8);
+}
+
+// blendColorRun eight pixels a step; the products as its SSE2 lanes make them, lane for lane.
+[[gnu::target("avx2")]] void blendColorAreaAvx2(uchar* bits, qsizetype stride, const QRect& area, QRgb color) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i c = _mm256_set1_epi32(int(color));
+  const __m256i k = _mm256_set1_epi16(short(255 - qAlpha(color)));
+  const __m256i half = _mm256_set1_epi16(0x80);
+  const int n = area.width();
+  for (int y = area.top(); y <= area.bottom(); ++y) {
+    auto* dst = reinterpret_cast<QRgb*>(bits + y * stride) + area.left();
+    int x = 0;
+    for (; x + 8 <= n; x += 8) {
+      auto* at = reinterpret_cast<__m256i*>(dst + x);
+      const __m256i d = _mm256_loadu_si256(at);
+      // Unpacking and packing within each 128-bit half keeps the pixels in their places.
+      const __m256i lo = scaleLanesAvx2(_mm256_unpacklo_epi8(d, zero), k, half);
+      const __m256i hi = scaleLanesAvx2(_mm256_unpackhi_epi8(d, zero), k, half);
+      _mm256_storeu_si256(at, _mm256_add_epi32(c, _mm256_packus_epi16(lo, hi)));
+    }
+    if (x < n) blendColorRun(dst + x, n - x, color);
+  }
+}
+
 }  // namespace
 #endif
+
+void blendColorArea(uchar* bits, qsizetype stride, const QRect& area, QRgb color) {
+#if TK_BLEND_AVX2
+  if (useAvx2()) return blendColorAreaAvx2(bits, stride, area, color);
+#endif
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    blendColorRun(reinterpret_cast<QRgb*>(bits + y * stride) + area.left(), area.width(), color);
+}
 
 void blendColumns(uchar* dst, qsizetype stride, const uchar* cov, int covStride, int rows, int n, QRgb c, bool wide) {
 #if TK_BLEND_AVX2

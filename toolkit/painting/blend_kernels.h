@@ -208,6 +208,9 @@ void blendColorThroughCoverage(QRgb* dst, const uchar* cov, int n, QRgb color);
 // Source-over of a premultiplied colour of alpha below 255 onto `n` pixels: colour + dst *
 // (255 - alpha), each product rounded as scaleBy does.
 void blendColorRun(QRgb* dst, int n, QRgb color);
+// blendColorRun over the pixels of `area`, rows `stride` bytes apart from `bits`, with the
+// widest registers the chosen kernels have.
+void blendColorArea(uchar* bits, qsizetype stride, const QRect& area, QRgb color);
 // Blends `c` (opaque, premultiplied) through `rows` rows of `n` coverage bytes (`n` a multiple
 // of four), `covStride` apart, onto the pixels at `dst`, rows `stride` bytes apart; with the
 // widest kernels when `wide` (useAvx2(), asked once by a caller blending many glyphs).

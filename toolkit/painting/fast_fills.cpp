@@ -546,11 +546,8 @@ void fillWholePixels(const WholePixelFill& fill) {
   if (r.isEmpty() || fill.color == 0) return;
   uchar* bits = fill.surface->bits();
   const qsizetype stride = fill.surface->bytesPerLine();
-  for (int y = r.top(); y <= r.bottom(); ++y) {
-    auto* row = reinterpret_cast<QRgb*>(bits + y * stride) + r.left();
-    if (qAlpha(fill.color) == 255) std::fill(row, row + r.width(), fill.color);
-    else blendColorRun(row, r.width(), fill.color);
-  }
+  if (qAlpha(fill.color) == 255) fillArea(bits, stride, r, fill.color);
+  else blendColorArea(bits, stride, r, fill.color);
 }
 
 bool PainterCanvas::drawGradientFromCache(const Shape& shape, const Paint& paint, const QRectF& dev) {

@@ -249,8 +249,13 @@ void RenderClip::setClipBehavior(Clip c) {
   markNeedsPaint();
 }
 void RenderClip::setClipper(std::function<QPainterPath(QSizeF)> clipper) {
+  // Only a path clip draws with its clipper. A clipper is made anew with each build and cannot be
+  // compared: the paths it gives at the present size are (a change of size repaints through the
+  // layout).
+  const bool same =
+      _kind != Kind::path || (_clipper && clipper && hasSize() && clipper(size()) == _clipper(size()));
   _clipper = std::move(clipper);
-  markNeedsPaint();
+  if (!same) markNeedsPaint();
 }
 
 QPainterPath RenderClip::clipPath() const {
@@ -465,8 +470,16 @@ void RenderBackdropFilter::paint(PaintingContext& context, QPointF offset) {
 }
 
 void RenderShaderMask::setShaderCallback(std::function<ShaderRef(const QRectF&)> cb) {
+  // As a path clip's clipper: the callbacks cannot be compared, the shaders they give at the
+  // present size can.
+  bool same = false;
+  if (_shader && cb && hasSize()) {
+    const QRectF r(QPointF(), size());
+    const ShaderRef before = _shader(r), after = cb(r);
+    same = before && after ? before->kind() == after->kind() && before->brush() == after->brush() : before == after;
+  }
   _shader = std::move(cb);
-  markNeedsPaint();
+  if (!same) markNeedsPaint();
 }
 void RenderShaderMask::setBlendMode(BlendMode m) {
   if (m == _mode) return;

@@ -2,7 +2,9 @@
 // 100,000 rules, about 6 MB in 120,000 lines) as the profile editor opens it: a fresh page each
 // round, text and fill caches emptied; the native read, the line count in the background, the
 // page's build, layout and first paint, in wall time since part of it runs off the event loop.
-// And one frame while scrolling the open file.
+// And one frame while scrolling the open file, and the two halves of the open that run off the
+// event loop side by side: the native read into the rope, and the count of the file's lines; and
+// the text read back out of the rope.
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -66,6 +68,37 @@ void BM_OpenHeavySubscriptionInEditor(benchmark::State& state) {
   state.counters["MB"] = double(QFileInfo(heavyProfilePath()).size()) / 1e6;
 }
 BENCHMARK(BM_OpenHeavySubscriptionInEditor)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The file read into a rope by the native library, and the handle released.
+void BM_NativeOpenHeavySubscription(benchmark::State& state) {
+  const QString path = heavyProfilePath();
+  for (auto _ : state) {
+    auto rope = benchsupport::runTask(ov::RopeBridge::openFile(path));
+    state.PauseTiming();
+    rope->release();
+    state.ResumeTiming();
+  }
+  state.counters["MB"] = double(QFileInfo(path).size()) / 1e6;
+}
+BENCHMARK(BM_NativeOpenHeavySubscription)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The open file's text back as UTF-8 bytes, as saving and the area's readers read it.
+void BM_Utf8BytesHeavySubscription(benchmark::State& state) {
+  auto rope = benchsupport::runTask(ov::RopeBridge::openFile(heavyProfilePath()));
+  for (auto _ : state) benchmark::DoNotOptimize(benchsupport::runTask(rope->utf8Bytes()).size());
+  rope->release();
+}
+BENCHMARK(BM_Utf8BytesHeavySubscription)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The line lengths the layout starts from, counted from the file as the open's worker does.
+void BM_LineLengthsHeavySubscription(benchmark::State& state) {
+  QFile file(heavyProfilePath());
+  if (!file.open(QIODevice::ReadOnly)) return state.SkipWithError("the file was not written");
+  const QByteArray bytes = file.readAll();
+  for (auto _ : state) benchmark::DoNotOptimize(ov::utf16LineLengths(bytes).size());
+  state.SetBytesProcessed(state.iterations() * bytes.size());
+}
+BENCHMARK(BM_LineLengthsHeavySubscription)->Unit(benchmark::kMillisecond);
 
 // The open file moved by a screen's height per frame, turning at either end.
 void BM_ScrollFrameHeavySubscriptionInEditor(benchmark::State& state) {

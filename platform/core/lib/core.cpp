@@ -647,9 +647,10 @@ void Core::readFrames() {
               std::string reply = handleText(call);
               // A call that changed a provider's content is answered once that content routes.
               if (_compiling > 0 || _reapplyWanted) co_await settled();
+              const bool large = reply.size() > kLargeReply;
               sendText(std::move(reply));
               // A large reply's tree (proxy.list of a big subscription) is gone: its pages go back.
-              if (!_outbox.empty() && _outbox.back().size() > kLargeReply) malloc_trim(0);
+              if (large) malloc_trim(0);
             }
           }
         } catch (const boost::system::system_error&) {
@@ -744,14 +745,23 @@ void Core::compileDone() {
   }
   for (auto& waiter : _settledWaiters) waiter->cancel();
   _settledWaiters.clear();
-  releaseCodeLater();
+  // The reading and compiling are over, and the calls that follow a setup (the start's probes)
+  // wait for it: they find none of its pages mapped.
+  ovplat::releaseCodePages();
 }
 
 void Core::releaseCodeLater() {
-  // Each later one-off job pushes it back, so a run of them costs one release.
+  if (_codeReleaseDue) return;
+  _codeReleaseDue = true;
   _codeRelease.expires_after(kCodeReleaseDelay);
   _codeRelease.async_wait([this, alive = _alive](const boost::system::error_code& cancelled) {
-    if (!cancelled && *alive && _compiling == 0) ovplat::releaseCodePages();
+    if (cancelled || !*alive) return;
+    _codeReleaseDue = false;
+    // A compile's end asks again.
+    if (_compiling > 0) return;
+    // What the job freed (parsed certificates, answers, buffers) goes back with its pages.
+    malloc_trim(0);
+    ovplat::releaseCodePages();
   });
 }
 
@@ -885,34 +895,43 @@ asio::awaitable<Json> Core::probeServicesCall(Json args) {
 
 void Core::send(Json frame) { sendText(frame.dump(-1, ' ', false, Json::error_handler_t::replace)); }
 
-void Core::sendText(std::string body) {
-  const uint32_t n = uint32_t(body.size());
-  std::string framed;
-  framed.reserve(4 + body.size());
-  framed = {char(n & 0xff), char(n >> 8 & 0xff), char(n >> 16 & 0xff), char(n >> 24 & 0xff)};
-  framed += body;
-  sendFramed(std::move(framed));
-}
+void Core::sendText(std::string body) { sendFramed(framed(body)); }
 
-void Core::sendFramed(std::string framed) {
-  _outbox.push_back(std::move(framed));
+void Core::sendFramed(std::string frame) {
+  _outbox.reply(std::move(frame));
   flush();
 }
 
-void Core::sendEvent(Json event) { send(Json{{"method", "message"}, {"arguments", std::move(event)}}); }
+void Core::sendEvent(Json event) {
+  _outbox.event(std::move(event));
+  flush();
+}
 
 void Core::flush() {
-  if (_writing || _outbox.empty()) return;
+  if (_writing) return;
+  const std::string* frame = _outbox.front();
+  if (!frame) {
+    reportDropped();
+    return;
+  }
   _writing = true;
-  asio::async_write(_pipe, asio::buffer(_outbox.front()), [this](const boost::system::error_code& ec, size_t) {
+  asio::async_write(_pipe, asio::buffer(*frame), [this](const boost::system::error_code& ec, size_t) {
     _writing = false;
     if (ec) {
       _outbox.clear();
       return;
     }
-    _outbox.pop_front();
+    _outbox.popFront();
     flush();
   });
+}
+
+void Core::reportDropped() {
+  const Outbox::Dropped dropped = _outbox.takeDropped();
+  if (dropped.total() == 0) return;
+  _log.warning("The program fell behind reading events: " + std::to_string(dropped.log) + " log lines, " +
+               std::to_string(dropped.dns) + " DNS records and " + std::to_string(dropped.other) +
+               " other events were not sent");
 }
 
 }  // namespace ovplat::core

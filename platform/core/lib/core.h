@@ -32,6 +32,7 @@
 #include "platform/core/lib/log.h"
 #include "platform/core/lib/methods.h"
 #include "platform/core/lib/mixed_listener.h"
+#include "platform/core/lib/outbox.h"
 #include "platform/core/lib/provider.h"
 #include "platform/core/lib/route_watch.h"
 #include "platform/core/lib/router.h"
@@ -140,6 +141,8 @@ private:
   // The general keys that shape the core's own connections (socket options, downloads' agent).
   void applyGeneral(const Config& now);
   void flush();
+  // Says in a log line how many events a reader that fell behind was not sent.
+  void reportDropped();
   void releaseCodeLater();
 
   boost::asio::io_context& _io;
@@ -164,18 +167,21 @@ private:
   int _compiling = 0;               // compile jobs sent to the worker and not yet swapped in
   bool _reapplyWanted = false;      // a provider changed while one ran: compile again after it
   std::vector<std::shared_ptr<boost::asio::steady_timer>> _settledWaiters;
-  // Once a setup or a one-off job (a probe, a provider's update, a rule set's compile) has
-  // ended and this long passed with no other, the read-only pages that it and the start mapped
-  // leave the process (platform/os/code_pages.h).
-  static constexpr std::chrono::seconds kCodeReleaseDelay{5};
+  // The read-only pages that a setup and the start mapped leave the process once it is in, and
+  // those of a one-off job (a probe, a provider's update, a rule set's compile) this long after
+  // it ended, with the heap's free pages (platform/os/code_pages.h); jobs ending meanwhile wait
+  // for the same release, so a start's run of probes never holds its pages to the run's end.
+  // What runs after maps back only the pages it touches.
+  static constexpr std::chrono::seconds kCodeReleaseDelay{1};
   boost::asio::steady_timer _codeRelease{_io};
+  bool _codeReleaseDue = false;
   RouteWatch _routes;
   bool _initialized = false;
   std::string _homeDir;
   Json _options = Json::object();
 
   boost::asio::local::stream_protocol::socket _pipe;
-  std::deque<std::string> _outbox;
+  Outbox _outbox;
   bool _writing = false;
   std::shared_ptr<bool> _alive = std::make_shared<bool>(true);  // false once the core is gone
   // Last: joined first when the core ends, before anything a job's result would reach.

@@ -42,6 +42,7 @@ CoreProcess::CoreProcess(uint64_t softFiles) {
 }
 
 CoreProcess::~CoreProcess() {
+  resumeReading();
   shutdown(_fd, SHUT_RDWR);
   _reader.join();
   close(_fd);
@@ -56,6 +57,10 @@ CoreProcess::~CoreProcess() {
 
 void CoreProcess::readFrames() {
   while (true) {
+    {
+      std::unique_lock lock(_mutex);
+      _arrived.wait(lock, [&] { return !_held; });
+    }
     const std::string header = readSome(_fd, 4);
     if (header.size() != 4) break;
     const uint32_t length = uint8_t(header[0]) | uint8_t(header[1]) << 8 | uint8_t(header[2]) << 16 | uint32_t(uint8_t(header[3])) << 24;
@@ -65,7 +70,10 @@ void CoreProcess::readFrames() {
     std::lock_guard lock(_mutex);
     if (frame.value("method", "") == "message") {
       const Json& event = frame["arguments"];
-      if (event.value("type", "") == "log") _log.push_back(event["data"].value("Payload", ""));
+      const std::string type = event.value("type", "");
+      _eventBytes += 4 + length;
+      if (type == "log") _log.push_back(event["data"].value("Payload", ""));
+      if (type == "request" || type == "requestTraffic") _connectionEvents.push_back(event);
       continue;
     }
     _replies.push_back(std::move(frame));
@@ -114,6 +122,27 @@ void CoreProcess::serve(const std::string& profile, uint16_t port) {
 std::vector<std::string> CoreProcess::logLines() {
   std::lock_guard lock(_mutex);
   return _log;
+}
+
+void CoreProcess::holdReading() {
+  std::lock_guard lock(_mutex);
+  _held = true;
+}
+
+void CoreProcess::resumeReading() {
+  std::lock_guard lock(_mutex);
+  _held = false;
+  _arrived.notify_all();
+}
+
+uint64_t CoreProcess::eventBytes() {
+  std::lock_guard lock(_mutex);
+  return _eventBytes;
+}
+
+std::vector<Json> CoreProcess::connectionEvents() {
+  std::lock_guard lock(_mutex);
+  return _connectionEvents;
 }
 
 uint64_t CoreProcess::residentBytes() const {

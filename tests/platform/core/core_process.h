@@ -35,6 +35,12 @@ public:
   void serve(const std::string& profile, uint16_t port);
   // The "log" lines received so far.
   std::vector<std::string> logLines();
+  // While held, nothing is read from the pipe, as by a program that stopped reading.
+  void holdReading();
+  void resumeReading();
+  // The bytes of event frames read so far, and the "request" and "requestTraffic" events.
+  uint64_t eventBytes();
+  std::vector<Json> connectionEvents();
   // From /proc/<pid>: resident memory in bytes, CPU time (user and system) in clock ticks.
   uint64_t residentBytes() const;
   uint64_t cpuTicks() const;
@@ -51,6 +57,9 @@ private:
   std::condition_variable _arrived;
   std::deque<Json> _replies;
   std::vector<std::string> _log;
+  std::vector<Json> _connectionEvents;
+  uint64_t _eventBytes = 0;
+  bool _held = false;
   bool _ended = false;
   std::thread _reader;
 };

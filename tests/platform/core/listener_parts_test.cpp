@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <boost/asio/io_context.hpp>
+
 #include "platform/core/lib/auth_guard.h"
 #include "platform/core/lib/http_head.h"
+#include "platform/core/lib/listener_limits.h"
 #include "platform/core/lib/relay_buffer.h"
+#include "platform/core/lib/tracker.h"
 
 namespace ovcoretest {
 namespace {

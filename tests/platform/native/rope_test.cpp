@@ -142,6 +142,104 @@ TEST(RopeTest, Utf8RoundTripAndInvalidBytes) {
     // A pair cut by a removal leaves a lone half, which is written as U+FFFD.
     rope.remove(4, 5);
     EXPECT_EQ(rope.utf8(), "a\xC3\xA9\xE4\xB8\xAD\xEF\xBF\xBD");
+    // Lone halves and pairs among runs of ASCII, which are written many units at a time.
+    const std::u16string run = u"0123456789abcdefghij";
+    const std::string bytes = "0123456789abcdefghij";
+    const struct {
+        std::u16string text;
+        std::string utf8;
+    } cases[] = {
+        {u"\xD83D" + run, "\xEF\xBF\xBD" + bytes},
+        {run + u"\xDE00" + run, bytes + "\xEF\xBF\xBD" + bytes},
+        {run + u"\U0001F600" + run + u"\xD83D", bytes + "\xF0\x9F\x98\x80" + bytes + "\xEF\xBF\xBD"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Rope(c.text).utf8(), c.utf8) << c.utf8;
+}
+
+std::vector<std::u16string> chunksOf(const Rope& rope) {
+    std::vector<std::u16string> chunks;
+    rope.forEachChunk(0, rope.length(), [&](std::u16string_view c) {
+        chunks.emplace_back(c);
+        return true;
+    });
+    return chunks;
+}
+
+// UTF-8 decoded straight into the leaves gives the tree the UTF-16 text builds: the same chunks
+// (a pair may straddle two), line feeds counted in each, and edits on it as on the model. Sizes
+// around the leaf and block widths; long ASCII runs, mixed runs and text of pairs alone.
+TEST(RopeTest, Utf8BuildsTheTreeOfItsText) {
+    std::mt19937 rng(11);
+    std::vector<std::u16string> texts = {u"", u"\n", u"a\n\U0001F600"};
+    for (const size_t units : {15, 16, 17, 1023, 1024, 1025, 2049, 70000}) {
+        std::u16string ascii;
+        while (ascii.size() < units) ascii += u"key: value\n  - item\n";
+        texts.push_back(ascii.substr(0, units));
+        texts.push_back(randomText(rng, units / 2));
+        std::u16string pairs;
+        while (pairs.size() < units) pairs += u"\U0001F600";
+        texts.push_back(pairs);
+    }
+    for (const auto& text : texts) {
+        SCOPED_TRACE(text.size());
+        Rope fromBytes;
+        ASSERT_TRUE(fromBytes.assignUtf8(utf8FromUtf16(text)));
+        const Rope fromText(text);
+        ASSERT_EQ(chunksOf(fromBytes), chunksOf(fromText));
+        ASSERT_EQ(fromBytes.depth(), fromText.depth());
+        ASSERT_EQ(fromBytes.lineCount(), fromText.lineCount());
+        for (uint64_t line = 0; line < fromText.lineCount(); line += 7) ASSERT_EQ(fromBytes.lineStart(line), modelLineStart(text, line));
+        std::u16string model = text;
+        for (int edit = 0; edit < 20; ++edit) {
+            const uint64_t at = std::uniform_int_distribution<uint64_t>(0, model.size())(rng);
+            const uint64_t end = std::min<uint64_t>(model.size(), at + rng() % 3000);
+            fromBytes.remove(at, end);
+            model.erase(size_t(at), size_t(end - at));
+            const std::u16string piece = randomText(rng, rng() % 400);
+            fromBytes.insert(at, piece);
+            model.insert(size_t(at), piece);
+            expectSameAsModel(fromBytes, model, rng);
+        }
+    }
+}
+
+// Ill-formed bytes are refused wherever they fall: inside, before and after runs of ASCII the
+// reader takes many bytes at a time, and at the very end. Well-formed neighbours of each are read.
+TEST(RopeTest, Utf8RefusesIllFormedBytesAnywhere) {
+    const char* const bad[] = {
+        "\x80",              // a continuation byte alone
+        "\xC0\x80",          // overlong
+        "\xC1\xBF",          // overlong
+        "\xE0\x80\x80",      // overlong
+        "\xED\xA0\x80",      // a surrogate
+        "\xF0\x80\x80\x80",  // overlong
+        "\xF4\x90\x80\x80",  // past U+10FFFF
+        "\xF5\x80\x80\x80",  // not a lead
+        "\xFF",
+        "\xE4\xB8",          // cut short
+        "\xF0\x9F\x98",      // cut short
+        "\xC3\x28",          // a lead without its continuation
+    };
+    const char* const good[] = {"\xC3\xA9", "\xE4\xB8\xAD", "\xF0\x9F\x98\x80", "\xF4\x8F\xBF\xBF", "\xEF\xBF\xBE"};
+    const std::string run(40, 'x');
+    for (const size_t at : {0, 1, 7, 15, 16, 17, 31, 32, 40}) {
+        for (const char* b : bad) {
+            const std::string bytes = run.substr(0, at) + b + run.substr(at);
+            const std::string atEnd = run.substr(0, at) + b;
+            for (const std::string& s : {bytes, atEnd}) {
+                Rope rope(u"kept");
+                EXPECT_FALSE(rope.assignUtf8(s)) << at << " " << s;
+                EXPECT_EQ(rope.text(), u"kept");
+            }
+        }
+        for (const char* g : good) {
+            const std::string bytes = run.substr(0, at) + g + "\n" + run.substr(at);
+            Rope rope;
+            ASSERT_TRUE(rope.assignUtf8(bytes)) << at << " " << g;
+            EXPECT_EQ(rope.text(), utf16FromUtf8(bytes));
+            EXPECT_EQ(rope.lineCount(), 2u);
+        }
+    }
 }
 
 TEST(RopeAnalysisTest, Folds) {

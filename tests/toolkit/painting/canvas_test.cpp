@@ -448,19 +448,31 @@ TEST(Canvas, RoundedFillsMaskedOneAfterAnotherMatchTheRasterEngine) {
   setBlendKernels(BlendKernels::widest);
 }
 
-// fillArea sets exactly the pixels of its area, of any width, with either kernels.
-TEST(BlendKernels, FillAreaSetsExactlyItsPixels) {
-  const QRgb color = qRgba(10, 200, 30, 255);
+// fillArea sets exactly the pixels of its area, and blendColorArea blends a translucent colour
+// onto exactly those (colour + pixel * (255 - alpha), rounded as scaleBy does), of any width,
+// with either kernels, over a backdrop of mixed pixels.
+TEST(BlendKernels, FillAndBlendAreasTouchExactlyTheirPixels) {
+  QImage backdrop(90, 8, QImage::Format_ARGB32_Premultiplied);
+  for (int y = 0; y < backdrop.height(); ++y)
+    for (int x = 0; x < backdrop.width(); ++x)
+      backdrop.setPixel(x, y, qPremultiply(qRgba((x * 37) % 256, (y * 71) % 256, (x * y * 13) % 256, (x * 29 + y) % 256)));
+  const QRgb opaque = qRgba(10, 200, 30, 255);
+  const QRgb translucent = qPremultiply(qRgba(240, 236, 240, 137));
   for (const BlendKernels kernel : {BlendKernels::widest, BlendKernels::sse2}) {
     setBlendKernels(kernel);
     for (int w = 0; w <= 75; ++w) {
       const QRect area(3, 2, w, 4);
-      QImage img = blank(90, 8, QColor(1, 2, 3, 4));
-      QImage expected = img.copy();
+      QImage filled = backdrop.copy(), blended = backdrop.copy();
+      QImage expectFilled = backdrop.copy(), expectBlended = backdrop.copy();
       for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x) expected.setPixel(x, y, color);
-      fillArea(img.bits(), img.bytesPerLine(), area, color);
-      EXPECT_EQ(differingPixels(img, expected), 0) << "width " << w << " kernels " << int(kernel);
+        for (int x = area.left(); x <= area.right(); ++x) {
+          expectFilled.setPixel(x, y, opaque);
+          expectBlended.setPixel(x, y, translucent + scaleBy(backdrop.pixel(x, y), 255 - qAlpha(translucent)));
+        }
+      fillArea(filled.bits(), filled.bytesPerLine(), area, opaque);
+      blendColorArea(blended.bits(), blended.bytesPerLine(), area, translucent);
+      EXPECT_EQ(differingPixels(filled, expectFilled), 0) << "fill, width " << w << " kernels " << int(kernel);
+      EXPECT_EQ(differingPixels(blended, expectBlended), 0) << "blend, width " << w << " kernels " << int(kernel);
     }
   }
   setBlendKernels(BlendKernels::widest);
@@ -1262,31 +1274,38 @@ TEST(Canvas, WholePixelRectsFillAsTheRasterEngineDoes) {
       {"clipped", 1.0, QRectF(7, 5, 150, 130), QRect(20, 15, 101, 111)},
       {"past the edges", 1.0, QRectF(-10, -10, 250, 230), {}},
   };
-  for (const Case& k : cases)
-    for (int a = 0; a < 256; ++a) {
-      const QColor color((a * 7) % 256, (a * 13) % 256, (a * 29) % 256, a);
-      QImage expected = backdrop;
-      {
-        QPainter p(&expected);
-        p.setRenderHint(QPainter::Antialiasing, true);
-        if (!k.clip.isNull()) p.setClipRect(k.clip);
-        p.translate(3, 4);
-        p.scale(k.scale, k.scale);
-        p.setPen(Qt::NoPen);
-        p.setBrush(color);
-        p.drawRect(k.rect);
+  // With either kernels; the widest are chosen again however the test ends.
+  struct WidestAfter {
+    ~WidestAfter() { setBlendKernels(BlendKernels::widest); }
+  } restore;
+  for (const BlendKernels kernel : {BlendKernels::widest, BlendKernels::sse2}) {
+    setBlendKernels(kernel);
+    for (const Case& k : cases)
+      for (int a = 0; a < 256; ++a) {
+        const QColor color((a * 7) % 256, (a * 13) % 256, (a * 29) % 256, a);
+        QImage expected = backdrop;
+        {
+          QPainter p(&expected);
+          p.setRenderHint(QPainter::Antialiasing, true);
+          if (!k.clip.isNull()) p.setClipRect(k.clip);
+          p.translate(3, 4);
+          p.scale(k.scale, k.scale);
+          p.setPen(Qt::NoPen);
+          p.setBrush(color);
+          p.drawRect(k.rect);
+        }
+        QImage actual = backdrop;
+        {
+          QPainter p(&actual);
+          PainterCanvas c(&p);
+          if (!k.clip.isNull()) c.clipRect(QRectF(k.clip));
+          c.translate(3, 4);
+          c.scale(k.scale, k.scale);
+          c.drawRect(k.rect, Paint::ofColor(color));
+        }
+        ASSERT_EQ(actual, expected) << k.name << " alpha " << a << " kernels " << int(kernel);
       }
-      QImage actual = backdrop;
-      {
-        QPainter p(&actual);
-        PainterCanvas c(&p);
-        if (!k.clip.isNull()) c.clipRect(QRectF(k.clip));
-        c.translate(3, 4);
-        c.scale(k.scale, k.scale);
-        c.drawRect(k.rect, Paint::ofColor(color));
-      }
-      ASSERT_EQ(actual, expected) << k.name << " alpha " << a;
-    }
+  }
 }
 
 // An opaque whole-pixel fill waits for the next drawing, and a later opaque fill paints over it

@@ -118,6 +118,73 @@ TEST(DamageRegion, ClearsToTheBackgroundAsTheRasterEngineFills) {
   }
 }
 
+// Counts its paints; fills its box.
+class CountingPainter final : public CustomPainter {
+ public:
+  void paint(Canvas& canvas, QSizeF size) override {
+    ++paints;
+    canvas.drawRect(QRectF(QPointF(), size), Paint::ofColor(QColor(200, 30, 30)));
+  }
+  bool shouldRepaint(const CustomPainter&) const override { return false; }
+  int paints = 0;
+};
+
+// Each build makes a path clip's clipper and a shader mask's callback anew: one that gives the
+// same path or shader leaves what it covers as it was painted, one that gives another repaints.
+TEST(DamageRegion, ClipsAndMasksRepaintOnlyWhenWhatTheyGiveChanges) {
+  // The box is 100 x 100 at (10, 10); `edge` is 10 or 30 (px in from the box's sides).
+  const QPoint between(60, 25);  // within an edge of 10, beyond one of 30
+  struct Case {
+    const char* name;
+    std::function<WidgetRef(double edge, WidgetRef child)> wrap;
+  } cases[] = {
+      {"path clip",
+       [](double edge, WidgetRef child) {
+         return ClipPath(
+             [edge](QSizeF s) {
+               QPainterPath p;
+               p.addEllipse(QRectF(QPointF(), s).adjusted(edge, edge, -edge, -edge));
+               return p;
+             },
+             std::move(child));
+       }},
+      {"shader mask",
+       [](double edge, WidgetRef child) {
+         return make<ShaderMask>(
+             [edge](const QRectF& r) {
+               return Shader::linear(r.topLeft() + QPointF(0, edge - 1), r.topLeft() + QPointF(0, edge),
+                                     {QColor(0, 0, 0, 0), QColor(0, 0, 0)});
+             },
+             std::move(child), BlendMode::dstIn);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ViewTester tester(QSizeF(120, 120));
+    auto painter = std::make_shared<CountingPainter>();
+    double edge = 10;
+    StatefulBuilder::SetState rebuild;
+    tester.pumpWidget(make<Center>(make<StatefulBuilder>([&](BuildContext&, const StatefulBuilder::SetState& set) -> WidgetRef {
+      rebuild = set;
+      return make<RepaintBoundary>(c.wrap(edge, make<CustomPaint>(painter, make<SizedBox>(100.0, 100.0))));
+    })));
+    const int first = painter->paints;
+    ASSERT_GT(first, 0);
+    EXPECT_EQ(qRed(tester.render().pixel(between)), 200);
+    const int frames = tester.view().framesDrawn();
+    rebuild([] {});
+    tester.pump();
+    ASSERT_GT(tester.view().framesDrawn(), frames);
+    EXPECT_EQ(painter->paints, first) << "the same";
+    EXPECT_TRUE(tester.view().lastDamageRegion().isEmpty()) << "nothing redrawn";
+    rebuild([&] { edge = 30; });
+    tester.pump();
+    EXPECT_EQ(painter->paints, first + 1) << "another";
+    EXPECT_EQ(qAlpha(tester.render().pixel(between)), 0);
+    EXPECT_EQ(qRed(tester.render().pixel(60, 60)), 200);
+  }
+}
+
 // A surface that lends its own image, as a window's backing store does; `lost` makes it forget
 // the last frame (as a resized store does), `format` is the image's.
 class LendingSurface final : public FrameSurface {

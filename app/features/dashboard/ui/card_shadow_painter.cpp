@@ -41,7 +41,7 @@ void CardShadowPainter::paint(tk::Canvas& canvas, QSizeF size) {
 bool CardShadowPainter::shouldRepaint(const tk::CustomPainter& old) const {
   const auto* o = dynamic_cast<const CardShadowPainter*>(&old);
   if (!o) return true;
-  return o->_shape != _shape || o->_shadows != _shadows || o->_opaque != _opaque || o->_direction != _direction;
+  return !(*o->_shape == *_shape) || o->_shadows != _shadows || o->_opaque != _opaque || o->_direction != _direction;
 }
 
 }  // namespace ov

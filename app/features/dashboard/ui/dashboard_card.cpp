@@ -32,7 +32,7 @@ class OutlinePainter final : public tk::CustomPainter {
   }
   bool shouldRepaint(const tk::CustomPainter& old) const override {
     const auto* o = dynamic_cast<const OutlinePainter*>(&old);
-    return !o || o->_shape != _shape || !(o->_side == _side) || o->_direction != _direction;
+    return !o || !(*o->_shape == *_shape) || !(o->_side == _side) || o->_direction != _direction;
   }
 
  private:

@@ -4,6 +4,12 @@
 
 #include <QFile>
 
+#include <bit>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace ov {
 
 QList<QString> RopeCodeBuffer::lines(qsizetype first, qsizetype end) const {
@@ -31,6 +37,25 @@ std::vector<qsizetype> utf16LineLengths(const QByteArray& bytes) {
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
   const qsizetype n = bytes.size();
   for (qsizetype i = 0; i < n;) {
+#if defined(__SSE2__)
+    // Sixteen ASCII bytes at once: one unit each, the line feeds among them end lines.
+    if (n - i >= 16) {
+      const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+      if (_mm_movemask_epi8(block) == 0) {
+        qsizetype from = i;
+        unsigned feeds = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8('\n'))));
+        for (; feeds; feeds &= feeds - 1) {
+          const qsizetype at = i + std::countr_zero(feeds);
+          out.push_back(units + at - from);
+          units = 0;
+          from = at + 1;
+        }
+        units += i + 16 - from;
+        i += 16;
+        continue;
+      }
+    }
+#endif
     const unsigned char c = p[i];
     if (c == '\n') {
       out.push_back(units);

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
@@ -198,26 +199,36 @@ class ListEditorPageState final : public tk::State<ListEditorPage<T, K>> {
     }
   };
 
-  // Each item's lower-cased texts are joined once per item list, on a worker from the build that
-  // first shows the list, so that the first keystroke only searches; one that comes sooner waits
-  // for the join (or runs it, not yet started). A query searched lately takes its kept matches;
-  // any other searches the fewest kept matches of a query it narrows (each of whose terms lies
-  // inside one of its own), else every item.
+  // Each item's lower-cased texts are joined once per item list, on workers from the build that
+  // first shows the list (a long list in slices, one a worker), so that the first keystroke only
+  // searches; one that comes sooner waits for the join, running itself the slices not yet
+  // started. A query searched lately takes its kept matches; any other searches the fewest kept
+  // matches of a query it narrows (each of whose terms lies inside one of its own), else every
+  // item.
   Shown visibleItems(const QList<T>& items) {
     const auto& w = this->widget();
     if (!w.searchTextsOf) return Shown{items, std::nullopt};
-    if (!_search.items.isSharedWith(items) || (!_search.joining.isValid() && _search.haystacks.size() != items.size())) {
+    if (!_search.items.isSharedWith(items) || (_search.joining.empty() && _search.haystacks.size() != items.size())) {
       dropSearch();
       _search.items = items;
       if (!items.isEmpty()) {
         _search.stop = std::make_shared<std::atomic_bool>(false);
-        _search.joining = QtConcurrent::run(joinedTexts, items, w.searchTextsOf, _search.stop);
+        // Half the pool: the UI thread and the program's other work keep cores of their own.
+        const qsizetype workers = std::max(1, QThreadPool::globalInstance()->maxThreadCount() / 2);
+        const qsizetype slices = std::clamp<qsizetype>(items.size() / kJoinSlice, 1, workers);
+        for (qsizetype s = 0; s < slices; ++s)
+          _search.joining.push_back(QtConcurrent::run(joinedTexts, items, items.size() * s / slices,
+                                                      items.size() * (s + 1) / slices, w.searchTextsOf, _search.stop));
       }
     }
     if (_query.isEmpty()) return Shown{items, std::nullopt};
-    if (_search.joining.isValid()) {
-      _search.haystacks = _search.joining.result();
-      _search.joining = {};
+    if (!_search.joining.empty()) {
+      QList<QString> all;
+      all.reserve(items.size());
+      for (QFuture<QList<QString>>& slice : _search.joining)
+        for (QString& text : slice.takeResult()) all.append(std::move(text));
+      _search.haystacks = std::move(all);
+      _search.joining.clear();
     }
     auto& recent = _search.recent;
     auto kept = std::find_if(recent.begin(), recent.end(), [&](const Matches& m) { return m.query == _query; });
@@ -247,15 +258,17 @@ class ListEditorPageState final : public tk::State<ListEditorPage<T, K>> {
     }
     return Shown{items, recent.back().indices};
   }
-  // Runs on a worker: the items are a shared copy, and the texts a function of the item alone.
-  // Stops early once the page no longer wants them (a new list, the page gone).
-  static QList<QString> joinedTexts(const QList<T>& items, const std::function<SearchTexts(const T&)>& textsOf,
+  // The texts of items [from, to). Runs on a worker: the items are a shared copy, and the texts a
+  // function of the item alone. Stops early once the page no longer wants them (a new list, the
+  // page gone).
+  static QList<QString> joinedTexts(const QList<T>& items, qsizetype from, qsizetype to,
+                                    const std::function<SearchTexts(const T&)>& textsOf,
                                     const std::shared_ptr<std::atomic_bool>& stop) {
     QList<QString> out;
-    out.reserve(items.size());
-    for (const T& item : items) {
+    out.reserve(to - from);
+    for (qsizetype i = from; i < to; ++i) {
       if ((out.size() & 1023) == 0 && stop->load(std::memory_order_relaxed)) break;
-      out.append(SearchQuery::textOf(textsOf(item)));
+      out.append(SearchQuery::textOf(textsOf(items[i])));
     }
     return out;
   }
@@ -322,12 +335,13 @@ class ListEditorPageState final : public tk::State<ListEditorPage<T, K>> {
     QList<qsizetype> indices;  // into the items, in order
   };
   static constexpr size_t kRecentQueries = 16;
+  static constexpr qsizetype kJoinSlice = 4096;  // the fewest items worth a worker of their own
   struct SearchMemo {
-    QList<T> items;                   // shares the list the texts were made of
-    QFuture<QList<QString>> joining;  // the haystacks while a worker joins them
-    std::shared_ptr<std::atomic_bool> stop;  // tells that worker they are no longer wanted
-    QList<QString> haystacks;         // per item, SearchQuery::textOf its texts
-    std::vector<Matches> recent;  // the latest last
+    QList<T> items;                                // shares the list the texts were made of
+    std::vector<QFuture<QList<QString>>> joining;  // the haystacks' slices while workers join them
+    std::shared_ptr<std::atomic_bool> stop;        // tells those workers they are no longer wanted
+    QList<QString> haystacks;                      // per item, SearchQuery::textOf its texts
+    std::vector<Matches> recent;                   // the latest last
   };
 
   StateWatches _watches{this};

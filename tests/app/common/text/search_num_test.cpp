@@ -21,6 +21,27 @@ TEST(SearchQuery, TermsAndMatching) {
   EXPECT_EQ(SearchQuery::textOf({QStringLiteral("A"), std::nullopt, QStringLiteral("B")}), u"a\nb");
 }
 
+// The present texts joined with line feeds and lower-cased as the whole would be by QString:
+// plain ASCII, letters outside it (one that lowers to two code points, a pair of surrogates),
+// empty texts kept as empty lines, and none at all.
+TEST(SearchQuery, TextOfLowersTheJoinedTextsAsQtDoes) {
+  const std::vector<SearchTexts> cases = {
+      {QStringLiteral("DOMAIN-SUFFIX"), QStringLiteral("Ads1.Example,REJECT")},
+      {QStringLiteral("Über"), std::nullopt, QStringLiteral("ΣΑΣ İstanbul")},
+      {QString::fromUtf16(u"\U00010400x"), QStringLiteral("MIXED ascii É")},
+      {QString(), QStringLiteral("B"), QString()},
+      {std::nullopt},
+      {},
+  };
+  for (const SearchTexts& texts : cases) {
+    QStringList present;
+    for (const auto& t : texts)
+      if (t) present.push_back(*t);
+    const QString expected = present.join(u'\n').toLower();
+    EXPECT_EQ(SearchQuery::textOf(texts), expected) << expected.toStdString();
+  }
+}
+
 struct Item {
   QString name;
 };

@@ -58,6 +58,8 @@ TEST(CardShadowPainter, RepaintsOnlyWhenAnInputChanges) {
   const auto* light = &DashboardShadows::e1(tk::Brightness::light);
   const CardShadowPainter base(shape, light, true, tk::TextDirection::ltr);
   EXPECT_FALSE(CardShadowPainter(shape, light, true, tk::TextDirection::ltr).shouldRepaint(base));
+  // Each build of a card makes its shape anew: an equal one keeps the painted shadows.
+  EXPECT_FALSE(CardShadowPainter(tavik::AppShape::all(32), light, true, tk::TextDirection::ltr).shouldRepaint(base));
   EXPECT_TRUE(CardShadowPainter(tavik::AppShape::all(34), light, true, tk::TextDirection::ltr).shouldRepaint(base));
   EXPECT_TRUE(CardShadowPainter(shape, &DashboardShadows::e2(tk::Brightness::light), true, tk::TextDirection::ltr)
                   .shouldRepaint(base));

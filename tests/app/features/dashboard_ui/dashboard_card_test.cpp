@@ -90,6 +90,34 @@ TEST_F(CardFixture, TheDensityPicksThePadding) {
   }
 }
 
+// A card whose content changes every second (a figure, a chart) redraws its content's area
+// alone: its shadows, and the page beneath them, stay as they were drawn. With an outline too.
+TEST_F(CardFixture, NewContentRedrawsInsideTheCardAlone) {
+  QColor fill(0x20, 0x60, 0xa0);
+  tk::StatefulBuilder::SetState rebuild;
+  auto content = tk::make<tk::StatefulBuilder>([&](tk::BuildContext&, const tk::StatefulBuilder::SetState& set) -> tk::WidgetRef {
+    rebuild = set;
+    auto c = tk::make<DashboardCard>(tk::make<tk::SizedBox>(100.0, 40.0, tk::ColoredBox(fill)));
+    c->semanticLabel = "Traffic";
+    c->side = tk::BorderSide{QColor(0x80, 0x80, 0x80), 1.0, -1.0};
+    return c;
+  });
+  show(DashboardDensity::standard, content);
+  const tk::SemanticsNode t = tree();
+  const tk::SemanticsNode* node = cardNode(t);
+  ASSERT_NE(node, nullptr);
+  const QRect card = node->rect.toAlignedRect();
+  rebuild([&] { fill = QColor(0xc0, 0x40, 0x20); });
+  const int frames = tester.view().framesDrawn();
+  tester.pump();
+  ASSERT_GT(tester.view().framesDrawn(), frames);
+  const QRect changed = tester.view().lastDamage();
+  ASSERT_FALSE(changed.isEmpty());
+  EXPECT_TRUE(card.contains(changed)) << "card " << card.x() << "," << card.y() << " " << card.width() << "x" << card.height()
+                                      << ", changed " << changed.x() << "," << changed.y() << " " << changed.width() << "x"
+                                      << changed.height();
+}
+
 // The card's shape, fill, resting shadows and an outline, in each density and brightness.
 TEST_F(CardFixture, Pictures) {
   const std::pair<DashboardDensity, const char*> densities[] = {

@@ -51,14 +51,26 @@ TEST_F(EditorDocumentsTest, LineLengthsCountUtf16UnitsOfEachLine) {
       {"a four-byte emoji counts two", "\xF0\x9F\x98\x80x", {3}},
       {"a sequence cut at the end", "a\xE2\x82", {3}},
   };
+  // Each also after and before runs of ASCII, which are counted many bytes at a time, and with
+  // line feeds in the run.
+  const QByteArray run = "0123456789abcdefghijklmnopqrstuvwxyz0123456789";
   for (const auto& c : cases) {
-    EXPECT_EQ(utf16LineLengths(c.bytes), c.lengths) << c.name;
-    if (c.bytes.isValidUtf8()) {
-      std::vector<qsizetype> decoded;
-      for (const QString& line : QString::fromUtf8(c.bytes).split(u'\n')) decoded.push_back(line.size());
-      EXPECT_EQ(utf16LineLengths(c.bytes), decoded) << c.name << ": as Qt decodes it";
+    for (const qsizetype pad : {0, 1, 15, 16, 17, 33}) {
+      const QByteArray bytes = run.left(pad) + c.bytes + run.left(pad);
+      std::vector<qsizetype> lengths = c.lengths;
+      lengths.front() += pad;
+      lengths.back() += pad;
+      EXPECT_EQ(utf16LineLengths(bytes), lengths) << c.name << " padded by " << pad;
+      if (bytes.isValidUtf8()) {
+        std::vector<qsizetype> decoded;
+        for (const QString& line : QString::fromUtf8(bytes).split(u'\n')) decoded.push_back(line.size());
+        EXPECT_EQ(utf16LineLengths(bytes), decoded) << c.name << " padded by " << pad << ": as Qt decodes it";
+      }
     }
   }
+  const QByteArray feeds = "ab\ncd\n\nefghijklmnop\nqrstuvwxyz0123456789\n";
+  const std::vector<qsizetype> feedLengths{2, 2, 0, 12, 20, 0};
+  EXPECT_EQ(utf16LineLengths(feeds), feedLengths);
 }
 
 TEST_F(EditorDocumentsTest, ALongFileOrTextIsLaidOutFromItsCountedLines) {

@@ -177,6 +177,26 @@ TEST_F(ListEditorPageTest, SearchTextsAreJoinedOnAWorkerOncePerList) {
   EXPECT_EQ(joinedOnUi, 0) << "on a worker";
 }
 
+// A long list's texts are joined in slices on several workers and put together in the items'
+// order: each query finds exactly its items, also those at the slices' edges.
+TEST_F(ListEditorPageTest, ALongListJoinedInSlicesFindsEachItemAtItsPlace) {
+  items = QList<QString>{};
+  for (int i = 0; i < 20000; ++i) items->append(u"n%1."_s.arg(i));
+  open();
+  for (const QString& query : {u"n0."_s, u"n4999."_s, u"n5000."_s, u"n9999."_s, u"n15000."_s, u"n19999."_s, u"99"_s}) {
+    state().handleSearch(query);
+    tester.pumpAndSettle();
+    state().handleSelectAll();  // selects the items the search shows
+    tester.pumpAndSettle();
+    QSet<QString> expected;
+    for (const QString& item : *items)
+      if (item.contains(query)) expected.insert(item);
+    EXPECT_EQ(state().selection(), expected) << query.toStdString();
+    state().handleSelectAll();  // all shown are selected: none stays
+    tester.pumpAndSettle();
+  }
+}
+
 TEST_F(ListEditorPageTest, CancellingTheQuestionDeletesNothing) {
   open();
   state().handleToggleSelected(u"gamma"_s);
