@@ -23,6 +23,9 @@ namespace detail {
 
 struct LogEntry {
   TrackerInfo info;  // latest materialised value; counters and speeds may lag the slot arrays
+  // `info` as of the last change record, made when first asked for and shared with every reader
+  // until the next; its counters and speeds are those of when it was made.
+  std::shared_ptr<const TrackerInfo> record;
   qint64 startMicros = 0;
   qint32 slot = 0;
   qint64 seq = 0;
@@ -85,6 +88,11 @@ class ConnectionStore final {
       info.downloadSpeed = speedOf(_downloadSpeeds[s]);
     }
     return info;
+  }
+
+  const std::shared_ptr<const TrackerInfo>& recordOf(LogEntry& e) {
+    if (!e.record) e.record = std::make_shared<const TrackerInfo>(infoOf(e));
+    return e.record;
   }
 
   // ---- change records ----
@@ -351,6 +359,7 @@ class ConnectionStore final {
   void replace(LogEntry& e, TrackerInfo value) {
     writeCounters(size_t(e.slot), value);
     e.info = std::move(value);
+    e.record.reset();
   }
 
   // Stores `value` (which has a close time) without speeds and books the entry as closed.
@@ -624,6 +633,21 @@ QList<TrackerInfo> ConnectionLog::list() const {
 void ConnectionLog::visitOpenNewestFirst(const std::function<bool(const TrackerInfo&)>& visit) const {
   for (LogEntry* e = _store->tail(); e; e = e->prev)
     if (_store->isOpen(*e) && !visit(_store->infoOf(*e))) return;
+}
+
+void ConnectionLog::visitOpenRecordsNewestFirst(
+    const std::function<bool(const std::shared_ptr<const TrackerInfo>&, const TrackerInfo&)>& visit) const {
+  for (LogEntry* e = _store->tail(); e; e = e->prev)
+    if (_store->isOpen(*e) && !visit(_store->recordOf(*e), _store->infoOf(*e))) return;
+}
+
+std::shared_ptr<const TrackerInfo> ConnectionLog::recordOf(const QString& id) const {
+  LogEntry* e = _store->find(id);
+  return e ? _store->recordOf(*e) : nullptr;
+}
+
+void ConnectionLog::visitRecords(const std::function<void(const std::shared_ptr<const TrackerInfo>&, qint64)>& visit) const {
+  for (LogEntry* e = _store->head(); e; e = e->next) visit(_store->recordOf(*e), e->seq);
 }
 
 std::optional<QList<ConnectionChange>> ConnectionLog::changesSince(qint64 version) const {

@@ -125,6 +125,15 @@ class ConnectionLog final {
   // Hands `visit` each open entry's connection, newest first (the reverse of log order), without
   // a copy, until it returns false; the reference lasts until the log's next operation.
   void visitOpenNewestFirst(const std::function<bool(const TrackerInfo&)>& visit) const;
+  // As `visitOpenNewestFirst`, with each entry's shared record beside its connection.
+  void visitOpenRecordsNewestFirst(
+      const std::function<bool(const std::shared_ptr<const TrackerInfo>&, const TrackerInfo&)>& visit) const;
+  // The connection as of the last change record written for it, one object shared by every
+  // reader until the next change record of its id; its counters and speeds are those of when it
+  // was first asked for since. None when the log does not hold it.
+  std::shared_ptr<const TrackerInfo> recordOf(const QString& id) const;
+  // Hands `visit` every entry's shared record and sequence number, in log order.
+  void visitRecords(const std::function<void(const std::shared_ptr<const TrackerInfo>&, qint64 seq)>& visit) const;
   // The changes after `version`, oldest first; none when records after it may have been dropped
   // or `version` is newer than this value's, and the caller rebuilds from `list`.
   std::optional<QList<ConnectionChange>> changesSince(qint64 version) const;

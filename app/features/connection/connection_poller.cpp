@@ -61,19 +61,10 @@ TrackerInfo OpenConnection::info() const {
 }
 
 QList<OpenConnection> ConnectionsPolling::State::openOf(const ConnectionLog& log) {
-  std::optional<QList<ConnectionChange>> changes;
-  if (bodiesOf && bodiesOf->sharesStoreWith(log)) changes = log.changesSince(bodiesOf->version());
-  if (changes)
-    for (const ConnectionChange& c : *changes) bodies.remove(c.id);
-  else
-    bodies.clear();
-  bodiesOf = log;
   QList<OpenConnection> open;
   open.reserve(log.activeCount());
-  log.visitOpenNewestFirst([&](const TrackerInfo& c) {
-    auto it = bodies.find(c.id);
-    if (it == bodies.end()) it = bodies.insert(c.id, std::make_shared<const TrackerInfo>(c));
-    open.append(OpenConnection{*it, c.upload, c.download, c.uploadSpeed, c.downloadSpeed});
+  log.visitOpenRecordsNewestFirst([&](const std::shared_ptr<const TrackerInfo>& record, const TrackerInfo& c) {
+    open.append(OpenConnection{record, c.upload, c.download, c.uploadSpeed, c.downloadSpeed});
     return true;
   });
   return open;

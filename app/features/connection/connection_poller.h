@@ -51,9 +51,9 @@ class ConnectionPoller final {
   std::shared_ptr<State> _state;
 };
 
-// An open connection as the dashboard's table card holds it from one poll to the next: its
-// record as of the last change the log wrote down for it, shared by every poll until the next
-// such change, and the counters and speeds as the poll found them.
+// An open connection as the dashboard's table card holds it from one poll to the next: the log's
+// shared record of it (as of the last change the log wrote down for it, the same object until
+// the next such change), and the counters and speeds as the poll found them.
 struct OpenConnection {
   std::shared_ptr<const TrackerInfo> body;  // its own counters and speeds are stale
   qint64 upload = 0;
@@ -101,10 +101,6 @@ class ConnectionsPolling final {
     QList<OpenConnection> latest;
     qint64 tcp = 0;
     qint64 other = 0;
-    // The bodies of open connections by id, current for the log value `bodiesOf`; an entry goes
-    // with any change record of its id.
-    QHash<QString, std::shared_ptr<const TrackerInfo>> bodies;
-    std::optional<ConnectionLog> bodiesOf;
     void setCount(qint64 value);
     QList<OpenConnection> openOf(const ConnectionLog& log);
   };

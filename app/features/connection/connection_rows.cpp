@@ -52,17 +52,19 @@ void ConnectionRows::count(const TrackerInfo& info, int sign) {
   if (info.failure) _failed += sign;
 }
 
-void ConnectionRows::hold(const QString& id, const TrackerInfo& info, qint64 seq) {
-  _held.insert(id, Held{info, info.start.microsecondsSinceEpoch(), seq, _nextOrder++});
-  count(info, +1);
+void ConnectionRows::hold(const QString& id, Record info, qint64 seq) {
+  const qint64 start = info->start.microsecondsSinceEpoch();
+  count(*info, +1);
+  _held.insert(id, Held{std::move(info), start, seq, _nextOrder++});
 }
 
 void ConnectionRows::open(const QString& id, bool small) {
-  const std::optional<TrackerInfo> info = (*_log)[id];
+  Record info = _log->recordOf(id);
   if (!info || _held.contains(id)) return;
   if (!_following && _held.size() >= kRowLimit) return;
-  hold(id, *info, _log->seqOf(id).value_or(0));
-  if (small && passes(*info)) show(id);
+  const bool shows = small && passes(*info);
+  hold(id, std::move(info), _log->seqOf(id).value_or(0));
+  if (shows) show(id);
 }
 
 bool ConnectionRows::placedAlike(const TrackerInfo& a, const TrackerInfo& b) const {
@@ -70,25 +72,26 @@ bool ConnectionRows::placedAlike(const TrackerInfo& a, const TrackerInfo& b) con
   return !_repeatKey || _repeatKey(a) == _repeatKey(b);
 }
 
-void ConnectionRows::retake(const QString& id, TrackerInfo info, bool small) {
+void ConnectionRows::retake(const QString& id, Record info, bool small) {
   Held& held = *_held.find(id);
-  const bool moves = small && !placedAlike(held.info, info);
+  const bool moves = small && !placedAlike(*held.info, *info);
   if (moves) hide(id);
-  count(held.info, -1);
-  count(info, +1);
+  count(*held.info, -1);
+  count(*info, +1);
   _held.find(id)->info = std::move(info);
-  if (moves && passes(_held.find(id)->info)) show(id);
+  if (moves && passes(*_held.find(id)->info)) show(id);
 }
 
-std::optional<TrackerInfo> ConnectionRows::lastRecordOf(const QString& id) const {
-  if (std::optional<TrackerInfo> last = _log->lastOf(id)) return last;
+ConnectionRows::Record ConnectionRows::lastRecordOf(const QString& id) const {
+  if (Record live = _log->recordOf(id)) return live;
+  if (std::optional<TrackerInfo> last = _log->lastOf(id)) return std::make_shared<const TrackerInfo>(std::move(*last));
   const Held& held = *_held.find(id);
-  if (held.info.closedAt) return std::nullopt;
+  if (held.info->closedAt) return nullptr;
   const std::optional<DateTime> forgotten = _log->forgottenBy();
-  if (!forgotten) return std::nullopt;
-  TrackerInfo closed = held.info;
+  if (!forgotten) return nullptr;
+  TrackerInfo closed = *held.info;
   closed.closedAt = *forgotten;
-  return closed;
+  return std::make_shared<const TrackerInfo>(std::move(closed));
 }
 
 // ---- showing ----
@@ -128,7 +131,7 @@ void ConnectionRows::show(const QString& id) {
     _shownIds.insert(id, QString());
     return;
   }
-  const QString key = _repeatKey(_held.find(id)->info);
+  const QString key = _repeatKey(*_held.find(id)->info);
   QList<Place>& group = _groups[key];
   const qsizetype at = lowerBound(group, p);
   group.insert(at, p);
@@ -150,7 +153,7 @@ void ConnectionRows::hide(const QString& id) {
     if (_shownIds.contains(id)) removeShown(p);
     return;
   }
-  const QString key = _repeatKey(_held.find(id)->info);
+  const QString key = _repeatKey(*_held.find(id)->info);
   const auto found = _groups.find(key);
   if (found == _groups.end()) return;
   QList<Place>& group = *found;
@@ -182,7 +185,7 @@ void ConnectionRows::reshow() {
   QList<Place> passing;
   passing.reserve(_held.size());
   for (auto it = _held.cbegin(); it != _held.cend(); ++it)
-    if (passes(it->info)) passing.append(Place{it->start, it->seq, it.key()});
+    if (passes(*it->info)) passing.append(Place{it->start, it->seq, it.key()});
   std::sort(passing.begin(), passing.end(), before);
   if (!_repeatKey) {
     // Already in order: appending keeps every search out of the rebuild.
@@ -210,7 +213,7 @@ void ConnectionRows::follow(const ConnectionLog& log) {
   _missedOverflow = false;
   _held.clear();
   _active = _failed = 0;
-  for (const TrackerInfo& info : log.list()) hold(info.id, info, log.seqOf(info.id).value_or(0));
+  log.visitRecords([this](const Record& info, qint64 seq) { hold(info->id, info, seq); });
   reshow();
   notify();
 }
@@ -245,13 +248,13 @@ void ConnectionRows::update(const ConnectionLog& log) {
       case ConnectionChangeKind::changed:
       case ConnectionChangeKind::closed:
         if (_held.contains(change.id)) {
-          if (std::optional<TrackerInfo> last = lastRecordOf(change.id)) retake(change.id, std::move(*last), small);
+          if (Record last = lastRecordOf(change.id)) retake(change.id, std::move(last), small);
         }
         break;
       case ConnectionChangeKind::removed:
         if (_following && _held.contains(change.id)) {
           if (small) hide(change.id);
-          count(_held.find(change.id)->info, -1);
+          count(*_held.find(change.id)->info, -1);
           _held.remove(change.id);
         }
         break;
@@ -309,17 +312,16 @@ void ConnectionRows::rehold() {
     return;
   }
   for (auto it = _held.begin(); it != _held.end(); ++it) {
-    if (std::optional<TrackerInfo> last = lastRecordOf(it.key())) {
-      count(it->info, -1);
+    if (Record last = lastRecordOf(it.key())) {
+      count(*it->info, -1);
       count(*last, +1);
-      it->info = std::move(*last);
+      it->info = std::move(last);
     }
   }
   if (!_following) {
-    for (const TrackerInfo& info : _log->list()) {
-      if (_held.size() >= kRowLimit) break;
-      if (!_held.contains(info.id)) hold(info.id, info, _log->seqOf(info.id).value_or(0));
-    }
+    _log->visitRecords([this](const Record& info, qint64 seq) {
+      if (_held.size() < kRowLimit && !_held.contains(info->id)) hold(info->id, info, seq);
+    });
   }
   reshow();
   notify();
@@ -333,7 +335,7 @@ std::optional<TrackerInfo> ConnectionRows::heldInfoOf(const QString& id) const {
   }
   const auto it = _held.constFind(id);
   if (it == _held.cend()) return std::nullopt;
-  return it->info;
+  return *it->info;
 }
 
 std::optional<TrackerInfo> ConnectionRows::atFraction(double x) const {
@@ -350,8 +352,8 @@ QList<TrackerInfo> ConnectionRows::held() const {
   QList<TrackerInfo> out;
   out.reserve(order.size());
   for (const Held* h : order) {
-    std::optional<TrackerInfo> live = _log ? (*_log)[h->info.id] : std::nullopt;
-    out.append(live ? *live : h->info);
+    std::optional<TrackerInfo> live = _log ? (*_log)[h->info->id] : std::nullopt;
+    out.append(live ? *live : *h->info);
   }
   return out;
 }

@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 
 #include "app/features/connection/minute_rows.h"
@@ -74,7 +75,7 @@ class ConnectionRows final : public MinuteRows<QString> {
   const QHash<QString, qsizetype>& repeats() const { return _repeatCounts; }
   std::optional<TrackerInfo> heldInfoOf(const QString& id) const;
   TrackerInfo infoOf(const QString& id) const { return *heldInfoOf(id); }
-  const TrackerInfo& detailsOf(const QString& id) const { return _held.find(id)->info; }
+  const TrackerInfo& detailsOf(const QString& id) const { return *_held.find(id)->info; }
   bool holds(const QString& id) const { return _held.contains(id); }
   std::optional<TrackerInfo> atFraction(double x) const;
   ConnectionCounts counts() const { return {_held.size(), _active, _failed}; }
@@ -92,8 +93,9 @@ class ConnectionRows final : public MinuteRows<QString> {
   std::optional<qsizetype> indexOfKey(const RowKey& key) const override;
 
  private:
+  using Record = std::shared_ptr<const TrackerInfo>;
   struct Held {
-    TrackerInfo info;
+    Record info;  // the log's shared record as last taken, or the last one of a connection it dropped
     qint64 start = 0;  // µs since the epoch, taken once
     qint64 seq = 0;
     qint64 order = 0;  // when first held
@@ -113,11 +115,11 @@ class ConnectionRows final : public MinuteRows<QString> {
   qsizetype minuteIndexOf(qint64 minute) const;
 
   void notify();
-  void hold(const QString& id, const TrackerInfo& info, qint64 seq);
+  void hold(const QString& id, Record info, qint64 seq);
   void count(const TrackerInfo& info, int sign);
   void open(const QString& id, bool small);
-  void retake(const QString& id, TrackerInfo info, bool small);
-  std::optional<TrackerInfo> lastRecordOf(const QString& id) const;
+  void retake(const QString& id, Record info, bool small);
+  Record lastRecordOf(const QString& id) const;
   bool placedAlike(const TrackerInfo& a, const TrackerInfo& b) const;
   bool passes(const TrackerInfo& info) const { return !_filter || _filter(info); }
 

@@ -61,14 +61,15 @@ class _RowTrafficState final : public tk::State<_RowTraffic> {
  public:
   void initState() override {
     tk::State<_RowTraffic>::initState();
-    _shown = widget().info;
+    // The row's record may be older than its counters: the newest figures from the first frame.
+    _shown = widget().latest ? widget().latest() : widget().info;
     _figures = Figures::of(_shown);
     listen();
   }
   void didUpdateWidget(const tk::Widget& old) override {
     tk::State<_RowTraffic>::didUpdateWidget(old);
     if (static_cast<const _RowTraffic&>(old).notifier != widget().notifier) listen();
-    take(widget().info);
+    take(widget().latest ? widget().latest() : widget().info);
   }
   void dispose() override {
     stop();

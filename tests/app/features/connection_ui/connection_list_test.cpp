@@ -279,6 +279,21 @@ TEST_F(ConnectionListFixture, WhileCatchingUpARowTakesItsLatestDetailsOnceInALat
   EXPECT_TRUE(shows("1.5KB/s"));
 }
 
+// The rows hold the log's shared record, made when another reader first asked for it: a row built
+// after the traffic moved shows the newest figures, not the record's.
+TEST_F(ConnectionListFixture, ARowBuiltAfterTheTrafficMovedShowsTheNewestFigures) {
+  TrackerInfo c = toLoopback("a", 8080, 0);
+  log = log.open({c});
+  ASSERT_NE(log.recordOf(u"a"_qs), nullptr);
+  c.download = 1536;
+  c.downloadSpeed = 1536;
+  log = log.sync({c}, DateTime::now());
+  ASSERT_EQ(log.changesSince(log.version() - 1)->size(), 0) << "traffic alone writes no change record";
+  rows->follow(log);
+  show(list());
+  EXPECT_TRUE(shows("1.5KB/s"));
+}
+
 TEST_F(ConnectionListFixture, ACatchUpSpreadsTheRowsRebuildsOverFrames) {
   resize(QSizeF(400, 1200));
   show(list());

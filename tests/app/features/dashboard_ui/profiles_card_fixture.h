@@ -7,6 +7,7 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QThread>
+#include <QThreadPool>
 #include <QTemporaryDir>
 
 #include <atomic>
@@ -56,6 +57,8 @@ class ProfilesCardFixture : public DashboardViewFixture {
     previousPorts = replaceProfilesPorts(ports);
   }
   void TearDown() override {
+    // A read still on its way would end in the next test, whose fixture may take this one's place.
+    settleReads();
     DashboardViewFixture::TearDown();
     replaceConfigCountsSource(previousSource);
     replaceProfilesPorts(previousPorts);
@@ -87,7 +90,9 @@ class ProfilesCardFixture : public DashboardViewFixture {
       QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
       clock.flush();
       tester.pumpAndSettle();
-      quiet = *readsDone == *reads ? quiet + 1 : 0;
+      // A read counts itself only once a worker runs it: one still queued keeps a pool thread taken.
+      const bool idle = *readsDone == *reads && QThreadPool::globalInstance()->activeThreadCount() == 0;
+      quiet = idle ? quiet + 1 : 0;
     }
   }
   // How many lines of the tree read exactly `text`.

@@ -2,6 +2,7 @@
 // list agree.
 #include <gtest/gtest.h>
 
+#include <QSet>
 #include <random>
 
 #include "app/models/connection_log.h"
@@ -37,6 +38,8 @@ TEST(ConnectionLogInvariants, HoldUnderRandomOperations) {
     }
     const ConnectionLog before = log;
     const qint64 beforeVersion = log.version();
+    QHash<QString, std::shared_ptr<const TrackerInfo>> recordsBefore;
+    log.visitRecords([&](const std::shared_ptr<const TrackerInfo>& r, qint64) { recordsBefore.insert(r->id, r); });
     switch (rng() % 7) {
       case 0:
       case 1: {
@@ -76,6 +79,29 @@ TEST(ConnectionLogInvariants, HoldUnderRandomOperations) {
       ASSERT_TRUE(changes->isEmpty());
     }
 
+    // Each entry's shared record: the entry in log order with its sequence number, equal to it
+    // but for counters and speeds, and the same object exactly while no change record names it.
+    QSet<QString> named;
+    for (const ConnectionChange& c : *changes) named.insert(c.id);
+    const QList<TrackerInfo> entries = log.list();
+    qsizetype at = 0;
+    log.visitRecords([&](const std::shared_ptr<const TrackerInfo>& r, qint64 seq) {
+      ASSERT_LT(at, entries.size());
+      TrackerInfo live = entries[at++];
+      ASSERT_EQ(seq, *log.seqOf(live.id));
+      ASSERT_EQ(log.recordOf(live.id), r);
+      live.upload = r->upload;
+      live.download = r->download;
+      live.uploadSpeed = r->uploadSpeed;
+      live.downloadSpeed = r->downloadSpeed;
+      ASSERT_EQ(*r, live) << "step " << step;
+      const auto kept = recordsBefore.constFind(r->id);
+      if (kept != recordsBefore.cend()) {
+        ASSERT_EQ(*kept == r, !named.contains(r->id)) << "step " << step << " " << r->id.toStdString();
+      }
+    });
+    ASSERT_EQ(at, entries.size());
+
     // Log order by start, then sequence; open ones counted; closed ones bounded.
     const QList<TrackerInfo> list = log.list();
     qsizetype open = 0;
@@ -105,6 +131,7 @@ TEST(ConnectionLogInvariants, HoldUnderRandomOperations) {
   }
   EXPECT_GT(nextId, 3000);
   EXPECT_TRUE(log.forgottenBy().has_value());
+  EXPECT_EQ(log.recordOf(u"unknown"_qs), nullptr);
 }
 
 // A poll that keeps the log's speeds merges as `sync` over the same list, through every event
