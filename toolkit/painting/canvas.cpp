@@ -521,6 +521,10 @@ void PainterCanvas::drawOp(const QRectF& dev, const Paint& paint, const Shape* s
   for (auto* c : pending) region = region.intersected(c->bounds);
   const QRect aligned = region.toAlignedRect();
   if (aligned.isEmpty()) return;
+  // A clip outline that meets none of the pixels drawn gives them no coverage: nothing to draw
+  // (a card's shadow clipped to outside the card while only its interior repaints).
+  for (auto* c : pending)
+    if (!c->path().intersects(QRectF(aligned))) return;
   ++_offscreenMasks;
   QRect area = aligned;
   MaskedFill* kept = nullptr;

@@ -241,6 +241,59 @@ TEST(Canvas, BlurredShadowSpreadsBeyondTheShape) {
   EXPECT_LT(far, 3);
 }
 
+
+// A shadow clipped to outside its card, repainted over a damaged part only: where the clip
+// meets no damaged pixel nothing is drawn (no offscreen mask); elsewhere the damaged pixels are
+// those of the whole repaint, and nothing outside the damage changes.
+TEST(Canvas, ClipMeetingNoDamagedPixelDrawsNothingAndDamageElsewhereMatchesTheWholeRepaint) {
+  const QColor background(235, 238, 244);
+  const QRectF card(20.5, 20.5, 59, 59);  // half-pixel edges: the ring covers pixel 20 partly
+  auto render = [&](std::optional<QRectF> damage, int* masks) {
+    PainterCanvas::clearCaches();
+    QImage img = blank(100, 100, background);
+    QPainter p(&img);
+    {
+      PainterCanvas c(&p);
+      if (damage) c.clipRect(*damage);
+      QPainterPath ring;
+      ring.addRect(QRectF(0, 0, 100, 100));
+      QPainterPath hole;
+      hole.addRect(card);
+      c.clipPath(ring.subtracted(hole));
+      Paint shadow = Paint::ofColor(QColor(0, 0, 0, 90));
+      shadow.maskBlurSigma = 6;
+      c.drawRRect(RRect(card.translated(0, 3), BorderRadius::circular(12)), shadow);
+      *masks = c.offscreenMaskCount();
+    }
+    return img;
+  };
+  int wholeMasks = 0;
+  const QImage whole = render(std::nullopt, &wholeMasks);
+  ASSERT_GT(wholeMasks, 0);
+  struct Case {
+    const char* name;
+    QRectF damage;
+    bool drawn;
+  };
+  const Case cases[] = {
+      {"well inside the card", QRectF(30, 30, 40, 40), false},
+      {"every whole pixel inside the card", QRectF(21, 21, 58, 58), false},
+      {"reaching the half-covered edge pixels", QRectF(20, 20, 60, 60), true},
+      {"across the card's edge", QRectF(10, 40, 20, 10), true},
+      {"outside the card", QRectF(82, 0, 18, 100), true},
+  };
+  for (const Case& k : cases) {
+    int masks = 0;
+    const QImage part = render(k.damage, &masks);
+    EXPECT_EQ(masks > 0, k.drawn) << k.name;
+    const QRect in = k.damage.toAlignedRect();
+    int wrong = 0;
+    for (int y = 0; y < 100; ++y)
+      for (int x = 0; x < 100; ++x)
+        wrong += part.pixel(x, y) != (in.contains(x, y) ? whole.pixel(x, y) : background.rgb());
+    EXPECT_EQ(wrong, 0) << k.name;
+  }
+}
 TEST(Picture, BoundsIdentityAndPlayback) {
   RecordingCanvas rec;
   rec.save();
