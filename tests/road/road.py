@@ -355,17 +355,33 @@ def walk(accessible):
         stack.extend(reversed(children(a)))
 
 
+def _settled(query):
+    """`query()` again when an accessible it walked went away under it (the tree changed between
+    reading a parent's children and reading one of them)."""
+    from gi.repository import GLib
+    for attempt in range(5):
+        try:
+            return query()
+        except GLib.GError as e:
+            if "No such object path" not in str(e) or attempt == 4:
+                raise
+            time.sleep(0.1)
+
+
 def find_all(root, role_name=None, name=None):
-    return [a for a in walk(root) if (role_name is None or role(a) == role_name) and (name is None or a.name == name)]
+    return _settled(lambda: [a for a in walk(root)
+                             if (role_name is None or role(a) == role_name) and (name is None or a.name == name)])
 
 
 def find_by_text(root, role_name, text):
     """The first accessible of that role named `text`, or described by it (an icon button's
     tooltip), or None."""
-    for a in walk(root):
-        if role(a) == role_name and text in (a.name, a.description):
-            return a
-    return None
+    def first():
+        for a in walk(root):
+            if role(a) == role_name and text in (a.name, a.description):
+                return a
+        return None
+    return _settled(first)
 
 
 def lines_of(accessible):
