@@ -197,12 +197,12 @@ void syncTransform(Frames& frames, QPainter* p) {
 // but a held one calls it first, as do a layer's end and the canvas's.
 template <class Frames>
 void releaseHeldFill(Frames& frames, const QRect& covered = {}) {
-  std::optional<HeldFill>& held = frames.front().heldFill;
+  std::optional<WholePixelFill>& held = frames.front().heldFill;
   if (!held) return;
-  const HeldFill h = *held;
+  const WholePixelFill h = *held;
   held.reset();
   const QRect in = h.rect.intersected(covered);
-  if (in.isEmpty()) return fillWholePixels({h.surface, h.rect, h.color});
+  if (in.isEmpty()) return fillWholePixels(h);
   // The bands above and below the covered part, then its left and right.
   const QRect& r = h.rect;
   for (const QRect& part : {QRect(QPoint(r.left(), r.top()), QPoint(r.right(), in.top() - 1)),
@@ -220,9 +220,9 @@ bool fillOrHoldWholePixels(Frames& frames, QPainter& p, const QTransform& T, con
   if (!fill) return false;
   if (fill->rect.isEmpty() || fill->color == 0) return true;
   const bool opaque = qAlpha(fill->color) == 255;
-  std::optional<HeldFill>& held = frames.front().heldFill;
+  std::optional<WholePixelFill>& held = frames.front().heldFill;
   releaseHeldFill(frames, opaque && held && held->surface == fill->surface ? fill->rect : QRect());
-  if (opaque) held = HeldFill{fill->surface, fill->rect, fill->color};
+  if (opaque) held = *fill;
   else fillWholePixels(*fill);
   return true;
 }

@@ -3,6 +3,7 @@
 // helpers its units share.
 
 #include "toolkit/painting/canvas.h"
+#include "toolkit/painting/fast_fills.h"
 
 #include <QPainter>
 #include <QVarLengthArray>
@@ -41,14 +42,6 @@ struct PainterCanvas::Layer {
   Paint paint;
 };
 
-// An opaque fill of whole pixels waiting for the next drawing (on the base frame): when that is
-// an opaque fill on the same surface, only the part it leaves uncovered is painted.
-struct HeldFill {
-  QImage* surface = nullptr;
-  QRect rect;
-  QRgb color = 0;
-};
-
 struct PainterCanvas::Frame {
   std::unique_ptr<Layer> layer;
   // The canvas's transform on this frame, to the surface's pixels. The painter is given it only
@@ -74,7 +67,9 @@ struct PainterCanvas::Frame {
   };
   QVarLengthArray<PendingClip, 1> pendingClips;
   bool painterHasClips = true;
-  std::optional<HeldFill> heldFill;  // the base frame's only
+  // An opaque fill of whole pixels waiting for the next drawing (the base frame's only): when
+  // that is an opaque fill on the same surface, only the part it leaves uncovered is painted.
+  std::optional<WholePixelFill> heldFill;
 
   Frame() = default;
   // Saved over `below`: its transform, clips and surface, no pending clip of its own, and the

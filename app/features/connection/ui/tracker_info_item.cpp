@@ -45,6 +45,8 @@ class _RowTraffic final : public tk::StatefulWidget {
   TrackerInfo info;
   std::function<TrackerInfo()> latest;
   StaggeredNotifier* notifier;
+  // The row's record may be older than its counters: the newest figures when they can be had.
+  TrackerInfo newest() const { return latest ? latest() : info; }
   std::unique_ptr<tk::StateBase> createState() const override;
 };
 
@@ -61,15 +63,14 @@ class _RowTrafficState final : public tk::State<_RowTraffic> {
  public:
   void initState() override {
     tk::State<_RowTraffic>::initState();
-    // The row's record may be older than its counters: the newest figures from the first frame.
-    _shown = widget().latest ? widget().latest() : widget().info;
+    _shown = widget().newest();
     _figures = Figures::of(_shown);
     listen();
   }
   void didUpdateWidget(const tk::Widget& old) override {
     tk::State<_RowTraffic>::didUpdateWidget(old);
     if (static_cast<const _RowTraffic&>(old).notifier != widget().notifier) listen();
-    take(widget().latest ? widget().latest() : widget().info);
+    take(widget().newest());
   }
   void dispose() override {
     stop();
