@@ -170,13 +170,24 @@ class Session(Managed):
         self.processes.append(p)
         return p
 
-    def _start(self):
+    def _start_x(self):
+        """The X server's display number, or "" when it ended without one."""
         read_fd, write_fd = os.pipe()
         self._spawn(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", self.screen + "x24", "-nolisten", "tcp",
                      "-noreset"], pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_fd)
         with os.fdopen(read_fd) as f:
-            number = f.readline().strip()
+            return f.readline().strip()
+
+    def _start(self):
+        # Roads start side by side: two servers taking the same free display at once leave one
+        # without it, and it ends; the next try finds another.
+        number = ""
+        for _ in range(3):
+            number = self._start_x()
+            if number:
+                break
+            time.sleep(0.2)
         if not number:
             raise RoadError("Xvfb did not start")
         self.display = ":" + number
