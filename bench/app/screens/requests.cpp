@@ -1,9 +1,10 @@
 // The requests page with 10,000 live and 2,000 closed connections, at 1280 × 720 (the list
 // beside the detail pane) and at 700 wide (the list alone): opening it (build, layout and paint
 // of the first frame, with the text, glyph and painter caches emptied, as a first open meets
-// them), the frame after a poll in which every live connection's traffic moved (the poll's
-// conversion, the log's update, the throttled refresh of the rows and the frame, all on the UI
-// thread), and a frame while scrolling.
+// them), the first poll of the page just opened, the frame after a poll in which every live
+// connection's traffic moved, and a frame while scrolling. The core decodes its list on a worker
+// as the pipe client decodes a large reply; the polls' CPU column is the UI thread's (the log's
+// update, the throttled refresh of the rows and the frame).
 
 #include <benchmark/benchmark.h>
 
@@ -11,6 +12,7 @@
 #include "bench/support/gui_bench_main.h"
 #include "bench/support/requests_page_host.h"
 #include "bench/support/screen_caches.h"
+#include "bench/support/worker_list_core.h"
 #include <QCoreApplication>
 #include <QDateTime>
 
@@ -18,7 +20,6 @@
 
 #include "app/common/clock.h"
 #include "app/common/ui/app_localizations_scope.h"
-#include "app/core/core_handler_interface.h"
 #include "app/features/connection/ui/requests_view.h"
 #include "app/providers/app_state.h"
 #include "app/providers/config.h"
@@ -45,33 +46,27 @@ const char* nameOf(Form f) { return f == Form::wide ? "1280 wide, list and pane"
 
 ov::Json connectionJson(int i, qint64 download) { return benchsupport::requestsBenchConnection(i, download); }
 
-// Answers "connection.list" with the live connections as they stand, as reply text the way
-// the pipe client hands a large result to its model (the fast reader).
-class ListCore final : public ov::CoreHandlerInterface {
- public:
-  std::string list = R"({"connections":[]})";
+// The core's next answer: every live connection's download at `round` kilobytes.
+void setTraffic(benchsupport::WorkerListCore& core, qint64 round) {
+  ov::Json list = ov::Json::array();
+  for (int i = kClosed; i < kLive + kClosed; ++i) list.push_back(connectionJson(i, round * 1024 + i));
+  core.setConnections(std::move(list));
+}
 
- protected:
-  QCoro::Task<std::any> _call(ov::CoreMethod method, ov::Json, std::optional<ov::CoreResultModel> model,
-                              std::optional<std::chrono::milliseconds>) override {
-    if (method != ov::CoreMethod::connectionList || !model) co_return std::any(ov::Json());
-    if (model->fromText) co_return model->fromText(list);
-    co_return model->fromJson(ov::Json::parse(list));
+struct Host : benchsupport::RequestsPageHost<benchsupport::WorkerListCore> {
+  explicit Host(Form form) : RequestsPageHost(sizeOf(form)), form(form) { setTraffic(*core, 1); }
+  // A list still decoding when the page closes is handed back first: none lands in the next timing.
+  void close() {
+    benchsupport::awaitAllLists(*core);
+    ov::bench::closeScreen(tester);
   }
-};
-
-struct Host : benchsupport::RequestsPageHost<ListCore> {
-  explicit Host(Form form) : RequestsPageHost(sizeOf(form)), form(form) { setTraffic(1); }
-  // The core's next answer: every live connection's download at `round` kilobytes.
-  void setTraffic(qint64 round) {
-    ov::Json list = ov::Json::array();
-    for (int i = kClosed; i < kLive + kClosed; ++i) list.push_back(connectionJson(i, round * 1024 + i));
-    core->list = ov::Json{{"connections", std::move(list)}}.dump();
-  }
-  void close() { ov::bench::closeScreen(tester); }
+  // The page open, its first poll applied and shown.
   void show() {
     close();
     tester.pumpWidget(app());
+    settle();
+    benchsupport::awaitAllLists(*core);
+    clock.advance(300ms);
     settle();
   }
   void settle() {
@@ -96,16 +91,38 @@ void BM_OpenRequests(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenRequests)->Apply(formArgs)->Unit(benchmark::kMillisecond);
 
-// One iteration: the poll one second after the last, its refresh 300 ms later, and the frame.
+// The first poll of a page just opened: its answer back from the worker, the refresh 300 ms
+// later and the frame. The opening itself stays outside the timing.
+void BM_FirstPollAfterOpening(benchmark::State& state) {
+  Host host(formOf(state));
+  for (auto _ : state) {
+    state.PauseTiming();
+    host.close();
+    host.tester.pumpWidget(host.app());
+    const int before = host.core->answers;
+    state.ResumeTiming();
+    if (host.core->calls == before) return state.SkipWithError("the opening asked for no list");
+    if (!benchsupport::awaitList(*host.core, before)) return state.SkipWithError("the connections poll never answered");
+    host.clock.advance(300ms);
+    host.tester.pump(16ms);
+  }
+  state.SetLabel(nameOf(host.form));
+}
+BENCHMARK(BM_FirstPollAfterOpening)->Apply(formArgs)->Unit(benchmark::kMillisecond);
+
+// One iteration: the poll one second after the last, its answer back from the worker, the
+// refresh 300 ms later and the frame. The CPU column is the UI thread's.
 void BM_FrameAfterPoll(benchmark::State& state) {
   Host host(formOf(state));
   host.show();
   qint64 round = 1;
   for (auto _ : state) {
     state.PauseTiming();
-    host.setTraffic(++round);
+    setTraffic(*host.core, ++round);
+    const int before = host.core->answers;
     state.ResumeTiming();
     host.clock.advance(1s);
+    if (!benchsupport::awaitList(*host.core, before)) return state.SkipWithError("the connections poll never answered");
     host.clock.advance(300ms);
     host.tester.pump(16ms);
   }
