@@ -12,12 +12,10 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QTimer>
 
 #include <atomic>
 #include <chrono>
 
-#include "app/common/async.h"
 #include "app/common/clock.h"
 #include "app/common/ui/app_localizations_scope.h"
 #include "app/core/core_handler_interface.h"
@@ -37,6 +35,7 @@
 #include "bench/support/gui_bench_main.h"
 #include "bench/support/heavy_data.h"
 #include "bench/support/requests_page_host.h"
+#include "bench/support/worker_list_core.h"
 #include "toolkit/widgets/app_lifecycle.h"
 
 namespace {
@@ -49,48 +48,27 @@ const QDateTime kLiveStart = benchsupport::requestsBenchStart();
 
 ov::Json liveConnection(int i, qint64 download) { return benchsupport::requestsBenchConnection(i, download); }
 
-// "connection.list" decoded on a worker as the pipe client decodes a large reply; the memory
-// figures; every other call answers a count. `answers` counts the lists handed back to the loop.
-class WorkerDecodingCore final : public ov::CoreHandlerInterface {
+// The connections list decoded on a worker (WorkerListCore); the memory figures; every other
+// call answers a count.
+class WorkerDecodingCore final : public benchsupport::WorkerListCore {
  public:
-  std::shared_ptr<const std::string> list = std::make_shared<const std::string>(R"({"connections":[]})");
-  int answers = 0;
   // Every live connection's download at `round` kilobytes; ids from `first`.
   void setRound(qint64 round, int first) {
     ov::Json l = ov::Json::array();
     for (int i = first; i < first + kLiveConnections; ++i) l.push_back(liveConnection(i, round * 1024 + (qint64(i) * 7919) % 10'000));
-    list = std::make_shared<const std::string>(ov::Json{{"connections", std::move(l)}}.dump());
+    setConnections(std::move(l));
   }
 
  protected:
-  QCoro::Task<std::any> _call(ov::CoreMethod method, ov::Json, std::optional<ov::CoreResultModel> model,
-                              std::optional<std::chrono::milliseconds>) override {
-    if (method == ov::CoreMethod::connectionList && model && model->fromText) {
-      auto decoding = ov::compute([](ov::CoreResultModel m, std::shared_ptr<const std::string> text) { return m.fromText(*text); },
-                                  *model, list);
-      std::any decoded = co_await std::move(decoding);
-      ++answers;
-      co_return decoded;
-    }
+  std::any otherAnswer(ov::CoreMethod method) override {
     if (method == ov::CoreMethod::coreMemory)
-      co_return std::any(ov::Json{{"rss", qint64(80) << 20}, {"heap-inuse", qint64(30) << 20}, {"heap-idle", qint64(10) << 20},
-                                  {"stack-inuse", qint64(1) << 20}, {"runtime-other", qint64(4) << 20}});
-    co_return std::any(ov::Json(qint64(kLiveConnections)));
+      return std::any(ov::Json{{"rss", qint64(80) << 20}, {"heap-inuse", qint64(30) << 20}, {"heap-idle", qint64(10) << 20},
+                               {"stack-inuse", qint64(1) << 20}, {"runtime-other", qint64(4) << 20}});
+    return std::any(ov::Json(qint64(kLiveConnections)));
   }
 };
 
-// Turns the loop until the core has handed back one more list (at most 10 s). The loop sleeps
-// while the worker decodes, as the program's does: a turn with a time limit would return at once
-// and spin, counting the wait as the UI thread's CPU.
-bool awaitNextList(const WorkerDecodingCore& core, int before) {
-  QTimer limit;
-  limit.setSingleShot(true);
-  limit.start(10s);
-  while (core.answers == before && limit.isActive())
-    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-  QCoreApplication::processEvents();
-  return core.answers > before;
-}
+bool awaitNextList(const WorkerDecodingCore& core, int before) { return benchsupport::awaitList(core, before); }
 
 ov::Traffic liveSample(qint64 i) {
   return ov::Traffic{ov::TrafficCount(qint64(2000 + 900 * (i % 7))), ov::TrafficCount(qint64(40000 + 15000 * (i % 11)))};
