@@ -259,6 +259,13 @@ class ConnectionStore final {
   }
   bool stampedBy(qint32 slot, qint32 pollNumber) const { return _pollStamps[size_t(slot)] == pollNumber; }
   LogEntry* entryAt(qint32 slot) const { return _slots[size_t(slot)].get(); }
+  // The shapes of the list the poll numbered `pollNumber` merged: its samples without values.
+  void keepShapes(const TrackerSamples& samples, qint32 pollNumber) {
+    _shapes = samples;
+    _shapes.values = {};
+    _shapesPoll = pollNumber;
+  }
+  TrackerSamples shapesOfLastPoll() const { return _shapesPoll == _pollNumber ? _shapes : TrackerSamples::empty(); }
 
   // ---- order and eviction ----
 
@@ -411,6 +418,8 @@ class ConnectionStore final {
   std::vector<quint8> _states;  // 1 while the slot's entry is open
   std::vector<qint32> _generations, _pollStamps;
   qint32 _pollNumber = 0;
+  TrackerSamples _shapes;
+  std::optional<qint32> _shapesPoll;  // the poll number `_shapes` belong to
   std::vector<std::unique_ptr<LogEntry>> _slots;
   std::vector<qint32> _freeSlots;  // the last freed on top
   qint32 _slotCount = 0;
@@ -477,6 +486,7 @@ ConnectionLog ConnectionLog::poll(TrackerPollBatch& batch, const DateTime& now, 
       changed |= store.takeSample(s, values + j * TrackerSamples::kValuesPerConnection, speeds);
       ++seen;
     }
+    store.keepShapes(samples, pollNumber);
   }
 
   if (seen < store.activeCount()) {
@@ -617,6 +627,8 @@ std::optional<qint64> ConnectionLog::seqOf(const QString& id) const {
 qsizetype ConnectionLog::activeCount() const { return _store->activeCount(); }
 
 qint32 ConnectionLog::pollCount() const { return _store->pollNumber(); }
+
+TrackerSamples ConnectionLog::lastPollShapes() const { return _store->shapesOfLastPoll(); }
 
 QList<qint32> ConnectionLog::slotGenerations() const { return _store->slotGenerations(); }
 

@@ -118,6 +118,10 @@ class ConnectionLog final {
   // changed anything or not: a reader whose own last poll no longer holds the count knows that
   // another reader merged a list since.
   qint32 pollCount() const;
+  // The samples of the last whole list merged when `poll` merged it, without their values (empty
+  // otherwise): a new reader that starts from them reads whole only the connections that changed
+  // in more than their counters since.
+  TrackerSamples lastPollShapes() const;
   // The generation of each slot taken so far.
   QList<qint32> slotGenerations() const;
   // Every entry's connection in log order (by start, then sequence number); built once per value.

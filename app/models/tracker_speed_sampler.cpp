@@ -250,10 +250,11 @@ void idHashesOf(const QList<TrackerInfo>& connections, qint64* out) {
 
 }  // namespace
 
+// Whole samples, or shapes alone: no values, so no basis for speeds.
 static bool isWhole(const TrackerSamples& s) {
   const qsizetype n = s.idHashes.size();
-  return s.shapeHashes.size() == n && s.values.size() == n * TrackerSamples::kValuesPerConnection &&
-         s.slots.size() == n && s.generations.size() == n;
+  const bool values = s.values.isEmpty() || s.values.size() == n * TrackerSamples::kValuesPerConnection;
+  return s.shapeHashes.size() == n && values && s.slots.size() == n && s.generations.size() == n;
 }
 
 TrackerPollBatch pollTrackerInfos(const QList<TrackerInfo>& connections, const TrackerSamples& previousSamples,
@@ -289,7 +290,7 @@ TrackerPollBatch pollTrackerInfos(const QList<TrackerInfo>& connections, const T
     shapeHashes[k] = trackerShapeHash(c);
     const qsizetype p = index.find(idHashes[k]);
     qint64* out = values + k * kStride;
-    sample(c, previousValues, p, nowMicros, out);
+    sample(c, previousValues, previous.values.isEmpty() ? -1 : p, nowMicros, out);
 
     bool known = false;
     if (p >= 0) {

@@ -49,7 +49,8 @@ struct TrackerPollBatch {
             field("samples", &TrackerPollBatch::samples, kNoJson))
 };
 
-// `previous` is the samples of the last batch the log accepted, `now` the sampling time and
+// `previous` is the samples of the last batch the log accepted (or their shapes alone, without
+// values: connections matched to slots, every speed starting afresh), `now` the sampling time and
 // `generations` the log's slot generations read when the poll began. Pure: it reads nothing but
 // its arguments, so it runs unchanged in a background worker.
 TrackerPollBatch pollTrackerInfos(const QList<TrackerInfo>& connections, const TrackerSamples& previous,

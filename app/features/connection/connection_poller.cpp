@@ -19,7 +19,11 @@ QCoro::Task<void> ConnectionPoller::read(ProviderContainer& container, std::func
   try {
     const ConnectionLog log = container.read(requestsProvider);
     if (!state->entries || !state->entries->sharesStoreWith(log)) {
-      state->samples = TrackerSamples::empty();
+      // A new reader (a page just opened) starts from the shapes of the log's last poll, whoever
+      // polled: the speeds start afresh, as from nothing, but what did not change since is read
+      // by its counters alone.
+      state->samples = log.lastPollShapes();
+      state->pollCount = log.pollCount();
       state->entries = log;
     }
     const ConnectionLog entries = *state->entries;

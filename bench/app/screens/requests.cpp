@@ -91,13 +91,16 @@ void BM_OpenRequests(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenRequests)->Apply(formArgs)->Unit(benchmark::kMillisecond);
 
-// The first poll of a page just opened: its answer back from the worker, the refresh 300 ms
-// later and the frame. The opening itself stays outside the timing.
+// The first poll of a page opened again, every live connection's traffic moved since the last
+// poll: its answer back from the worker, the refresh 300 ms later and the frame. The opening
+// itself stays outside the timing.
 void BM_FirstPollAfterOpening(benchmark::State& state) {
   Host host(formOf(state));
+  qint64 round = 1;
   for (auto _ : state) {
     state.PauseTiming();
     host.close();
+    setTraffic(*host.core, ++round);
     host.tester.pumpWidget(host.app());
     const int before = host.core->answers;
     state.ResumeTiming();

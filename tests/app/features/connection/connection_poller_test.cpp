@@ -41,6 +41,7 @@ class FakeCore final : public CoreHandlerInterface {
   std::deque<std::chrono::milliseconds> waits;  // one per call; none: at once
   int listCalls = 0, countCalls = 0;
   std::optional<QString> failCode;  // answer every call with this core error
+  QList<QString> lastFresh;          // the connections the last list's poll read whole
 
  protected:
   QCoro::Task<std::any> _call(CoreMethod method, Json, std::optional<CoreResultModel> model,
@@ -54,7 +55,14 @@ class FakeCore final : public CoreHandlerInterface {
     }
     if (wait.count() > 0) co_await delay(wait, _clock);
     if (failCode) throw CoreMethodException(*failCode, coreMethodWireName(method));
-    if (model) co_return model->fromJson(answer);
+    if (model) {
+      std::any out = model->fromJson(answer);
+      if (const auto* batch = std::any_cast<TrackerPollBatch>(&out)) {
+        lastFresh.clear();
+        for (const TrackerInfo& f : batch->fresh) lastFresh.append(f.id);
+      }
+      co_return out;
+    }
     co_return std::any(answer);
   }
 
@@ -115,6 +123,34 @@ TEST_F(PollerFixture, SamplesSpeedsOnTheLogAndResetsThemForANewLog) {
   run(poller.read(container, [] { return true; }));
   ASSERT_TRUE(log()["a"].has_value());
   EXPECT_EQ(log()["a"]->downloadSpeed.value_or(0), 0) << "samples of the old log must not count";
+}
+
+TEST_F(PollerFixture, APollerNewToTheLogReadsWholeOnlyWhatChangedSinceTheLastPoll) {
+  connect(true);
+  {
+    ConnectionPoller closedPage;
+    core->connections["connections"] = {connectionJson("a", 100), connectionJson("b")};
+    run(closedPage.read(container, [] { return true; }));
+    clock.advance(1s);
+    core->connections["connections"] = {connectionJson("a", 1100), connectionJson("b")};
+    run(closedPage.read(container, [] { return true; }));
+    ASSERT_EQ(core->lastFresh, QList<QString>());
+  }
+  ConnectionPoller opened;
+  clock.advance(5s);
+  Json b = connectionJson("b");
+  b["rule"] = "GEOIP";
+  core->connections["connections"] = {connectionJson("a", 6100), b};
+  run(opened.read(container, [] { return true; }));
+  EXPECT_EQ(core->lastFresh, QList<QString>{u"b"_qs});
+  EXPECT_EQ(log()["a"]->download, 6100);
+  EXPECT_EQ(log()["a"]->downloadSpeed, 0) << "speeds start afresh";
+  EXPECT_EQ(log()["b"]->rule, u"GEOIP");
+  clock.advance(1s);
+  core->connections["connections"] = {connectionJson("a", 7100), b};
+  run(opened.read(container, [] { return true; }));
+  EXPECT_EQ(core->lastFresh, QList<QString>());
+  EXPECT_EQ(log()["a"]->downloadSpeed, 1000);
 }
 
 TEST_F(PollerFixture, AnAnswerAfterALaterAppliedPollIsDropped) {

@@ -436,5 +436,57 @@ TEST(ConnectionLog, PollIgnoresSamplesOfReusedOrClosedSlots) {
   EXPECT_EQ(log[u"a"_qs]->download, 1);
 }
 
+// A reader new to the log (a page opened again) starts from the shapes of its last poll: what
+// only moved is taken from the counters, what changed is read whole, the speeds start afresh.
+// Shapes older than another kind of merge are none.
+TEST(ConnectionLog, ANewReaderStartsFromTheShapesOfTheLastPoll) {
+  struct Case {
+    const char* name;
+    bool syncedBetween;  // another list merged whole after the last poll, with b under GEOIP
+    QString bRule;       // b's rule in the core's list of the new reader's poll
+    QList<QString> fresh;
+  };
+  const QList<Case> cases = {
+      {"nothing between, b's rule changed", false, u"GEOIP"_qs, {u"b"_qs, u"c"_qs}},
+      {"nothing between, nothing but counters moved", false, u"MATCH"_qs, {u"c"_qs}},
+      {"a whole list merged between, b's rule taken back", true, u"MATCH"_qs, {u"a"_qs, u"b"_qs, u"c"_qs}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    Poller old;
+    ConnectionLog log;
+    log = old.poll(log, {connection(u"a"_qs, 0, 0, 100), connection(u"b"_qs, 0)}, atSeconds(1));
+    log = old.poll(log, {connection(u"a"_qs, 0, 0, 1100), connection(u"b"_qs, 0)}, atSeconds(2));
+    ASSERT_EQ(log[u"a"_qs]->downloadSpeed, 1000);
+    if (k.syncedBetween) {
+      TrackerInfo b = connection(u"b"_qs, 0);
+      b.rule = u"GEOIP"_qs;
+      log = log.sync({connection(u"a"_qs, 0, 0, 1100), b}, atSeconds(2.5));
+      ASSERT_EQ(log[u"b"_qs]->rule, u"GEOIP");
+      EXPECT_TRUE(log.lastPollShapes().idHashes.isEmpty());
+    } else {
+      EXPECT_TRUE(log.lastPollShapes().values.isEmpty()) << "shapes alone: no basis for speeds";
+      EXPECT_EQ(log.lastPollShapes().slots, old.samples.slots);
+    }
+
+    Poller reader{log.lastPollShapes()};
+    TrackerInfo b = connection(u"b"_qs, 0);
+    b.rule = k.bRule;
+    const QList<TrackerInfo> list = {connection(u"a"_qs, 0, 0, 6100), b, connection(u"c"_qs, 6)};
+    TrackerPollBatch batch = pollTrackerInfos(list, reader.samples, atSeconds(7), log.slotGenerations());
+    QList<QString> fresh;
+    for (const TrackerInfo& f : batch.fresh) fresh.append(f.id);
+    EXPECT_EQ(fresh, k.fresh);
+    log = log.poll(batch, atSeconds(7));
+    reader.samples = batch.samples;
+    EXPECT_EQ(log[u"a"_qs]->download, 6100);
+    EXPECT_EQ(log[u"a"_qs]->downloadSpeed, 0) << "no speed over the time the reader was away";
+    EXPECT_EQ(log[u"b"_qs]->rule, k.bRule);
+    EXPECT_TRUE(log[u"c"_qs].has_value());
+    log = reader.poll(log, {connection(u"a"_qs, 0, 0, 7100), b, connection(u"c"_qs, 6)}, atSeconds(8));
+    EXPECT_EQ(log[u"a"_qs]->downloadSpeed, 1000) << "its own samples count from its first poll";
+  }
+}
+
 }  // namespace
 }  // namespace ov
