@@ -694,14 +694,18 @@ void RenderViewport::setShrinkWrap(bool s) {
 void RenderViewport::performLayout() {
   const bool vertical = axisOf(_axisDirection) == Axis::vertical;
   if (_shrinkWrap) {
-    // Measure the content at the largest extent allowed, then take only what it needs.
+    // Measure the content at the largest extent allowed, then take only what it needs. The
+    // measure runs at the present offset: at another, a lazy list longer than the view would
+    // drop the children in view and build them again in the pass that follows. A correction
+    // cuts that measure short; it is taken again from the start.
     const BoxConstraints& c = boxConstraints();
     const QSizeF most = c.biggest();
     constexpr double kUnbounded = 1e9;  // an unbounded axis measures everything
     auto finite = [](double v, double otherwise) { return std::isfinite(v) ? v : otherwise; };
     setSize(QSizeF(finite(most.width(), vertical ? c.minWidth : kUnbounded), finite(most.height(), vertical ? kUnbounded : c.minHeight)));
     double total = 0;
-    layoutSlivers(0, total);
+    const double at = _offset ? _offset->pixels() : 0;
+    if (layoutSlivers(at, total) != 0 && at != 0) layoutSlivers(0, total);
     setSize(c.constrain(vertical ? QSizeF(most.width(), total) : QSizeF(total, most.height())));
   }
   const double mainExtent = vertical ? size().height() : size().width();

@@ -77,6 +77,41 @@ TEST(ScrollViewTest, SliverListSubclassBuildsAndLaysOutLazily) {
   EXPECT_EQ(e->liveChildren(), 6u);
 }
 
+// A shrink-wrapping viewport measures its content where it stands: a lazy list longer than the
+// view, scrolled far from its start and laid out again, builds none of its rows anew.
+TEST(ScrollViewTest, AShrinkWrappedLazyListLaidOutAgainKeepsItsRows) {
+  ViewTester tester(QSizeF(400, 600));
+  auto controller = std::make_shared<ScrollController>();
+  auto key = valueKey("view");
+  const auto tree = [&] {
+    auto scrollable = make<Scrollable>(
+        [](BuildContext&, ScrollPosition& p) -> WidgetRef {
+          auto list = make<TrackingList>([](BuildContext&, int) -> WidgetRef { return make<SizedBox>(std::nullopt, 100.0); },
+                                         1000, 100.0);
+          auto viewport = make<Viewport>(&p, std::vector<WidgetRef>{list}, AxisDirection::down, 0.0);
+          viewport->shrinkWrap = true;
+          return viewport;
+        },
+        controller);
+    auto box = make<ConstrainedBox>(BoxConstraints{0, 400, 0, 200}, make<KeyedSubtree>(scrollable, key));
+    return make<Align>(Alignment::topLeft(), box);
+  };
+  tester.pumpWidget(tree());
+  controller->jumpTo(50'000);
+  tester.pump();
+  auto* e = dynamic_cast<TrackingListElement*>(tester.findWidget<TrackingList>());
+  ASSERT_NE(e, nullptr);
+  ASSERT_EQ(e->tracking().range, std::make_pair(500, 501));
+  e->requested.clear();
+
+  tester.pumpWidget(tree());  // the list's widget anew: its rows rebuilt in place, laid out again
+  EXPECT_EQ(e->requested, std::vector<int>());
+  EXPECT_EQ(e->tracking().range, std::make_pair(500, 501));
+  EXPECT_EQ(tester.renderBoxOf(key)->size().height(), 200);
+  EXPECT_EQ(controller->position().pixels(), 50'000);
+  EXPECT_EQ(controller->position().maxScrollExtent(), 100'000 - 200);
+}
+
 TEST(ScrollViewTest, DepthCountsTheScrollablesBetweenSenderAndListener) {
   ViewTester tester(QSizeF(400, 600));
   auto outerController = std::make_shared<ScrollController>();
