@@ -7,6 +7,7 @@
 
 #include "app/common/num.h"
 #include "app/common/search.h"
+#include "app/common/list_search.h"
 
 namespace ov {
 namespace {
@@ -23,7 +24,7 @@ TEST(SearchQuery, TermsAndMatching) {
 
 // The present texts joined with line feeds and lower-cased as the whole would be by QString:
 // plain ASCII, letters outside it (one that lowers to two code points, a pair of surrogates),
-// empty texts kept as empty lines, and none at all.
+// empty texts kept as empty lines, and none at all; also when lowered in place at a buffer's end.
 TEST(SearchQuery, TextOfLowersTheJoinedTextsAsQtDoes) {
   const std::vector<SearchTexts> cases = {
       {QStringLiteral("DOMAIN-SUFFIX"), QStringLiteral("Ads1.Example,REJECT")},
@@ -39,6 +40,10 @@ TEST(SearchQuery, TextOfLowersTheJoinedTextsAsQtDoes) {
       if (t) present.push_back(*t);
     const QString expected = present.join(u'\n').toLower();
     EXPECT_EQ(SearchQuery::textOf(texts), expected) << expected.toStdString();
+    // The same joined text lowered in place after what a buffer held before it, which stays.
+    QString buffer = QStringLiteral("Kept\n") + present.join(u'\n');
+    lowerSearchText(buffer, 5);
+    EXPECT_EQ(buffer, QStringLiteral("Kept\n") + expected) << expected.toStdString();
   }
 }
 
