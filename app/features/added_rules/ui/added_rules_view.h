@@ -9,6 +9,8 @@
 
 #include "app/common/search.h"
 #include "app/common/ui/state_scope.h"
+#include "app/features/added_rules/added_rules_selection.h"
+#include "app/common/list_search.h"
 #include "app/models/rule.h"
 #include "app/tavik_ui/guard/view_guard.h"
 #include "toolkit/scrolling/scroll_position.h"
@@ -41,7 +43,8 @@ class AddedRulesViewState final : public tk::State<AddedRulesView> {
 
  private:
   QList<Rule> _rules;    // all global rules, as the last build read them
-  QList<Rule> _visible;  // those the search lets through
+  VisibleRules _visible;  // those the search lets through
+  ListSearch<Rule> _search;
   SearchQuery _query;
   QSet<qint64> _selection;
   tk::ScrollControllerRef _scrollController;
