@@ -54,7 +54,8 @@ class ListSearch {
     const qsizetype slices = std::max<qsizetype>(1, (items.size() + kSlice - 1) / kSlice);
     for (qsizetype s = 0; s < slices; ++s) {
       const qsizetype from = items.size() * s / slices, to = items.size() * (s + 1) / slices;
-      _slices.push_back(Slice{from, QtConcurrent::run(&listSearchPool(), joined, items, from, to, textOf, _stop), {}, {}});
+      _slices.push_back(
+          Slice{from, QtConcurrent::run(&listSearchPool(), joined, items, from, to, textOf, _stop), {}, {}});
     }
   }
 
@@ -105,13 +106,13 @@ class ListSearch {
 
  private:
   struct Texts {
-    QString text;             // each item's text lower-cased, then a line feed
-    QList<qsizetype> ends;    // per item, the offset of its line feed in `text`
+    QString text;           // each item's text lower-cased, then a line feed
+    QList<qsizetype> ends;  // per item, the offset of its line feed in `text`
   };
   struct Slice {
-    qsizetype from;           // the index of its first item
-    QFuture<Texts> joining;   // while a worker joins it
-    Texts texts;
+    qsizetype from;          // the index of its first item
+    QFuture<Texts> joining;  // while a worker joins it
+    Texts texts;             // once taken from the worker
     bool taken = false;
   };
   struct Matches {
@@ -127,7 +128,7 @@ class ListSearch {
                       const std::shared_ptr<std::atomic_bool>& stop) {
     Texts out;
     out.ends.reserve(to - from);
-    out.text.reserve((to - from) * 48);
+    out.text.reserve((to - from) * 48);  // about a rule line and its keyword an item
     for (qsizetype i = from; i < to; ++i) {
       if (((i - from) & 1023) == 0 && stop->load(std::memory_order_relaxed)) break;
       const qsizetype at = out.text.size();

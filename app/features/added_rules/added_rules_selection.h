@@ -10,8 +10,8 @@
 #include <optional>
 #include <ranges>
 
-#include "app/common/search.h"
 #include "app/common/list_search.h"
+#include "app/common/search.h"
 #include "app/models/rule.h"
 
 namespace ov {

@@ -45,7 +45,9 @@ void AddedRulesViewState::dispose() {
   _scrollController.reset();
 }
 
-QSet<qint64> AddedRulesViewState::selection() const { return visibleSelectedRules(_selection, VisibleRules{_rules, std::nullopt}); }
+QSet<qint64> AddedRulesViewState::selection() const {
+  return visibleSelectedRules(_selection, VisibleRules{_rules, std::nullopt});
+}
 
 void AddedRulesViewState::handleSearch(const QString& text) {
   const SearchQuery q(text);

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/common/id_selection.h"
+#include "app/common/list_search.h"
 #include "app/common/search.h"
 #include "app/common/ui/app_localizations_scope.h"
 #include "app/tavik_ui/guard/view_guard.h"
@@ -26,7 +27,6 @@
 #include "app/common/ui/null_status_illustrations.h"
 #include "app/common/ui/scaffold/scaffold.h"
 #include "app/common/ui/state_scope.h"
-#include "app/common/list_search.h"
 #include "app/features/form/ui/list_editor_add_action.h"
 #include "app/features/form/ui/rows_after_push.h"
 #include "app/tavik_ui/lists/item_positions.h"
@@ -200,7 +200,7 @@ class ListEditorPageState final : public tk::State<ListEditorPage<T, K>> {
   };
 
   bool searchable() const { return this->widget().searchTextsOf || this->widget().appendSearchText; }
-  // The items the search lets through (list_search.h: texts joined on workers from the build that
+  // The items the search lets through (app/common/list_search.h: texts joined on workers from the build that
   // first shows a list).
   Shown visibleItems(const QList<T>& items) {
     const auto& w = this->widget();
