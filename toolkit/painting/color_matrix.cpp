@@ -136,6 +136,7 @@ struct BlurScratch {
   std::vector<float> acc;
   std::vector<int> sums;
   std::vector<quint8> quotient;
+  int quotientWidth = 0;
 };
 BlurScratch& blurScratch() {
   thread_local BlurScratch s;
@@ -186,48 +187,67 @@ void convolvePasses(uchar* bits, qsizetype stride, int w, int h, const std::vect
   }
 }
 
+// (v + width / 2) / width for every sum v a box of `width` bytes can reach, made without
+// dividing; the table of the last width asked for is kept.
+const quint8* quotients(int width) {
+  BlurScratch& s = blurScratch();
+  if (s.quotientWidth != width) {
+    s.quotient.resize(size_t(255 * width + 1));
+    int q = 0, next = width - width / 2;  // the first sum with quotient q + 1
+    for (int v = 0; v <= 255 * width; ++v) {
+      if (v == next) ++q, next += width;
+      s.quotient[size_t(v)] = quint8(q);
+    }
+    s.quotientWidth = width;
+  }
+  return s.quotient.data();
+}
+
+// Column sums of a row of bytes, added or taken away (apart, so that they vectorise).
+void addBytes(int* __restrict sums, const uchar* __restrict row, size_t n) {
+  for (size_t x = 0; x < n; ++x) sums[x] += row[x];
+}
+void subtractBytes(int* __restrict sums, const uchar* __restrict row, size_t n) {
+  for (size_t x = 0; x < n; ++x) sums[x] -= row[x];
+}
+
 // A running-sum box blur of radius r along the rows, then down the columns; sums divided by
-// the width rounding half up, through a table of every possible sum.
+// the width rounding half up, through a table of every possible sum. A row is blurred from a
+// copy of it between r transparent pixels each side; down the columns, each row's own pixels
+// are kept in a ring of r + 1 rows until the sums let go of them, r rows later.
 template <int C>
 void boxPasses(uchar* bits, qsizetype stride, int w, int h, int r) {
   const int width = 2 * r + 1;
   const size_t n = size_t(w) * C;
   BlurScratch& s = blurScratch();
-  s.quotient.resize(size_t(255 * width + 1));
-  for (int v = 0; v <= 255 * width; ++v) s.quotient[size_t(v)] = quint8((v + width / 2) / width);
-  const quint8* q = s.quotient.data();
-  const uchar* copy = copyRows(bits, stride, n, h);
+  const quint8* q = quotients(width);
+  const size_t pad = size_t(r) * C;
+  s.copy.assign(std::max(n + 2 * pad + C, size_t(r + 1) * n), 0);
+  uchar* padded = s.copy.data();
   for (int y = 0; y < h; ++y) {
-    const uchar* src = copy + size_t(y) * n;
-    uchar* dst = bits + y * stride;
+    uchar* row = bits + y * stride;
+    std::memcpy(padded + pad, row, n);
     int sum[C] = {};
-    for (int j = 0; j < std::min(r, w); ++j)
-      for (int c = 0; c < C; ++c) sum[c] += src[j * C + c];
-    for (int i = 0; i < w; ++i) {
-      if (i + r < w)
-        for (int c = 0; c < C; ++c) sum[c] += src[(i + r) * C + c];
-      for (int c = 0; c < C; ++c) dst[i * C + c] = q[sum[c]];
-      if (i - r >= 0)
-        for (int c = 0; c < C; ++c) sum[c] -= src[(i - r) * C + c];
+    for (size_t k = 0; k < 2 * pad; k += C)
+      for (int c = 0; c < C; ++c) sum[c] += padded[k + size_t(c)];
+    for (size_t k = 0; k < n; k += C) {
+      for (int c = 0; c < C; ++c) {
+        sum[c] += padded[k + 2 * pad + size_t(c)];
+        row[k + size_t(c)] = q[sum[c]];
+        sum[c] -= padded[k + size_t(c)];
+      }
     }
   }
-  copy = copyRows(bits, stride, n, h);
+  uchar* ring = s.copy.data();  // row y's own pixels at slot y % (r + 1)
   s.sums.assign(n, 0);
   int* sums = s.sums.data();
-  auto addRow = [&](int y) {
-    const uchar* src = copy + size_t(y) * n;
-    for (size_t x = 0; x < n; ++x) sums[x] += src[x];
-  };
-  auto subRow = [&](int y) {
-    const uchar* src = copy + size_t(y) * n;
-    for (size_t x = 0; x < n; ++x) sums[x] -= src[x];
-  };
-  for (int j = 0; j < std::min(r, h); ++j) addRow(j);
+  for (int j = 0; j < std::min(r, h); ++j) addBytes(sums, bits + j * stride, n);
   for (int i = 0; i < h; ++i) {
-    if (i + r < h) addRow(i + r);
     uchar* dst = bits + i * stride;
+    std::memcpy(ring + size_t(i % (r + 1)) * n, dst, n);
+    if (i + r < h) addBytes(sums, bits + (i + r) * stride, n);  // not written yet: r rows below
     for (size_t x = 0; x < n; ++x) dst[x] = q[sums[x]];
-    if (i - r >= 0) subRow(i - r);
+    if (i - r >= 0) subtractBytes(sums, ring + size_t((i - r) % (r + 1)) * n, n);
   }
 }
 
