@@ -150,7 +150,9 @@ TEST_F(TextLayoutCacheTest, LayoutsUnusedForTheIdleLifeGo) {
   for (int second = 0; second < 600; ++second) {
     handClock += seconds(1);
     lay(QStringLiteral("00:%1:%2").arg(second / 60, 2, 10, QChar('0')).arg(second % 60, 2, 10, QChar('0')));
-    if (second % 10 == 0) EXPECT_EQ(lay(QStringLiteral("Uptime")).get(), title.get()) << "used every 10 s";
+    if (second % 10 == 0) {
+      EXPECT_EQ(lay(QStringLiteral("Uptime")).get(), title.get()) << "used every 10 s";
+    }
   }
   // The last 120 values and the title, whatever the capacity (4096).
   EXPECT_LE(cache.size(), 122);
