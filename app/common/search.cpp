@@ -1,6 +1,9 @@
 #include "app/common/search.h"
 
+#include "app/common/list_search.h"
 #include "app/common/string.h"
+
+#include <QThread>
 
 #include <algorithm>
 #include <utility>
@@ -62,6 +65,30 @@ bool SearchQuery::matchesText(const QString& text) const {
 }
 
 bool SearchQuery::matches(const SearchTexts& texts) const { return _terms.isEmpty() || matchesText(textOf(texts)); }
+
+QThreadPool& listSearchPool() {
+  static QThreadPool pool;
+  static const bool sized = [] {
+    pool.setMaxThreadCount(std::max(1, QThread::idealThreadCount() / 2));
+    return true;
+  }();
+  (void)sized;
+  return pool;
+}
+
+void lowerSearchText(QString& text, qsizetype from) {
+  const qsizetype size = text.size() - from;
+  const auto* at = reinterpret_cast<const char16_t*>(text.constData()) + from;
+  if (!std::all_of(at, at + size, [](char16_t c) { return c < 0x80; })) {
+    const QString tail = text.sliced(from).toLower();
+    text.truncate(from);
+    text += tail;
+    return;
+  }
+  char16_t* to = reinterpret_cast<char16_t*>(text.data()) + from;
+  for (qsizetype i = 0; i < size; ++i)
+    if (to[i] >= u'A' && to[i] <= u'Z') to[i] = char16_t(to[i] + 32);
+}
 
 void SearchTextCache::pruneIfGrown() {
   if (_entries.size() < 2 * _sweptAt) return;

@@ -1,4 +1,5 @@
 #include "app/models/rule.h"
+#include "app/models/rule_search_text.h"
 
 #include <QVarLengthArray>
 
@@ -400,6 +401,12 @@ Rule Rule::autoOrder(const std::optional<QString>& firstOrder) const {
 }
 
 QList<QString> Rule::searchFields() const { return {ruleKeyword(ruleAction), rawValue()}; }
+
+void appendRuleSearchText(QString& out, const Rule& rule) {
+  out += ruleKeyword(rule.ruleAction);
+  out += u'\n';
+  appendRawValue(out, rule);
+}
 
 QString encodeRuleList(const QList<Rule>& rules) {
   QString out;

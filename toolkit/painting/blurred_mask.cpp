@@ -1,11 +1,13 @@
 #include "toolkit/painting/blurred_mask.h"
 
+#include "toolkit/painting/blend_kernels.h"
 #include "toolkit/painting/color_matrix.h"
 
 #include <QCache>
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -175,6 +177,47 @@ void drawCutMask(QPainter& p, QPoint at, const QImage& img, const Cut& x, const 
   p.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
 }
 
+// Lays the alpha mask `img` (a black shape's blur), cut short as `x` and `y` say, with its top
+// left at device pixel `at` onto `surface` in source-over: each pixel black at the mask's alpha
+// over what is there, rounded as the raster engine blends, and the cut column and row repeated
+// over what was cut. The pixels of drawing its pieces through a painter without clip or
+// opacity, in one pass on this thread with no stretched copies of them.
+void blendCutAlphaMask(QImage& surface, QPoint at, const QImage& img, const Cut& x, const Cut& y) {
+  const QRect target = QRect(at, QSize(img.width() + x.cut, img.height() + y.cut)).intersected(surface.rect());
+  if (target.isEmpty()) return;
+  thread_local std::vector<uchar> expanded;
+  if (x.cut) expanded.resize(size_t(img.width() + x.cut));
+  uchar* bits = surface.bits();
+  const qsizetype stride = surface.bytesPerLine();
+  const OpaqueBlend black(0xff000000);
+  int madeRow = -1;  // the mask row `expanded` holds
+  for (int dy = target.top(); dy <= target.bottom(); ++dy) {
+    const int my = dy - at.y();
+    const int sy = my <= y.at ? my : std::max(y.at, my - y.cut);
+    const uchar* row = img.constScanLine(sy);
+    if (x.cut) {
+      if (sy != madeRow) {
+        std::memcpy(expanded.data(), row, size_t(x.at));
+        std::memset(expanded.data() + x.at, row[x.at], size_t(x.cut + 1));
+        std::memcpy(expanded.data() + x.at + x.cut + 1, row + x.at + 1, size_t(img.width() - x.at - 1));
+        madeRow = sy;
+      }
+      row = expanded.data();
+    }
+    black.run(reinterpret_cast<QRgb*>(bits + dy * stride) + target.left(), row + (target.left() - at.x()), target.width());
+  }
+}
+
+// The image `p` paints on, when a mask can be blended straight into it: an ARGB32
+// premultiplied image in device pixels with no clip, at full opacity, in source-over.
+QImage* plainSurfaceOf(QPainter& p, QPainter::CompositionMode mode) {
+  if (mode != QPainter::CompositionMode_SourceOver || p.opacity() < 1.0 || p.hasClipping()) return nullptr;
+  QPaintDevice* device = p.device();
+  if (!device || device->devType() != QInternal::Image || !p.deviceTransform().isIdentity()) return nullptr;
+  auto* surface = static_cast<QImage*>(device);
+  return surface->format() == QImage::Format_ARGB32_Premultiplied ? surface : nullptr;
+}
+
 }  // namespace
 
 void drawBlurredShape(QPainter& p, const Shape& shape, const Paint& paint, const QTransform& t, const QRectF& local,
@@ -235,6 +278,11 @@ void drawBlurredShape(QPainter& p, const Shape& shape, const Paint& paint, const
     }
   }
 
+  // A black shape's blurred pixels are black at every alpha, and an alpha-only image draws as
+  // black at its alpha: its alpha alone is blurred and kept, the same pixels at a quarter of the
+  // work and bytes. Only for masks laid on in device pixels: drawn through a rotation or
+  // perspective, an alpha-only image is sampled by another path than a colour one.
+  const bool alphaOnly = axisAligned && !paint.shader && (paint.color.rgba() & RGB_MASK) == 0;
   MaskCache& c = cache();
   auto make = [&] {
     QImage img(size, QImage::Format_ARGB32_Premultiplied);
@@ -248,6 +296,7 @@ void drawBlurredShape(QPainter& p, const Shape& shape, const Paint& paint, const
       solid.maskBlurSigma = 0;
       raw(ip, *source, solid);
     }
+    if (alphaOnly) img = img.convertToFormat(QImage::Format_Alpha8);
     gaussianBlur(img, sigma);
     ++c.stats.made;
     return img;
@@ -257,8 +306,11 @@ void drawBlurredShape(QPainter& p, const Shape& shape, const Paint& paint, const
     p.setCompositionMode(mode);
     if (axisAligned) {
       p.resetTransform();
-      if (cutX.cut || cutY.cut)
-        drawCutMask(p, QPoint(int(maskToDevice.dx()), int(maskToDevice.dy())), img, cutX, cutY);
+      const QPoint at(int(maskToDevice.dx()), int(maskToDevice.dy()));
+      if (QImage* surface = img.format() == QImage::Format_Alpha8 ? plainSurfaceOf(p, mode) : nullptr)
+        blendCutAlphaMask(*surface, at, img, cutX, cutY);
+      else if (cutX.cut || cutY.cut)
+        drawCutMask(p, at, img, cutX, cutY);
       else
         drawImageUnscaled(p, QPointF(maskToDevice.dx(), maskToDevice.dy()), img);
     } else {
@@ -291,11 +343,6 @@ void drawBlurredShape(QPainter& p, const Shape& shape, const Paint& paint, const
     return;
   }
   auto* img = new QImage(make());
-  // A black shape's blurred pixels are black at every alpha, and an alpha-only image draws as
-  // black at its alpha: the same pixels at a quarter of the bytes. Only for masks laid on in
-  // device pixels: drawn through a rotation or perspective, an alpha-only image is sampled by
-  // another path than a colour one.
-  if (axisAligned && (paint.color.rgba() & RGB_MASK) == 0) *img = img->convertToFormat(QImage::Format_Alpha8);
   draw(*img);
   const int cost = costOf(*img);
   if (cost > c.masks.maxCost()) {

@@ -554,23 +554,17 @@ void PainterCanvas::drawOp(const QRectF& dev, const Paint& paint, const Shape* s
     ip.setWorldTransform(p->worldTransform());
     draw(&ip, -QPointF(area.topLeft()), true);
   }
-  QImage mask(area.size(), QImage::Format_ARGB32_Premultiplied);
   const qsizetype stride = img.bytesPerLine();
+  const QRect surface = p->device() ? QRect(0, 0, p->device()->width(), p->device()->height()) : QRect();
   for (auto* c : pending) {
-    mask.fill(Qt::transparent);
-    {
-      QPainter mp(&mask);
-      mp.setRenderHint(QPainter::Antialiasing, true);
-      mp.translate(-QPointF(area.topLeft()));
-      mp.fillPath(c->path(), Qt::black);
-    }
+    const QImage& mask = c->coverageHolding(area, surface);
+    const QPoint from = area.topLeft() - c->coverageArea.topLeft();
     // Destination-in of the clip's mask as the raster engine does it (each channel times the
     // mask's alpha, rounded as scaleBy does), without handing it to its worker threads.
     uchar* bits = img.bits();
-    const uchar* mbits = mask.constBits();
     for (int y = 0; y < area.height(); ++y) {
       auto* row = reinterpret_cast<QRgb*>(bits + y * stride);
-      const auto* m = reinterpret_cast<const QRgb*>(mbits + y * stride);
+      const auto* m = reinterpret_cast<const QRgb*>(mask.constScanLine(y + from.y())) + from.x();
       for (int x = 0; x < area.width(); ++x)
         if (const uint a = qAlpha(m[x]); a != 255) row[x] = a ? scaleBy(row[x], a) : 0;
     }
@@ -579,6 +573,21 @@ void PainterCanvas::drawOp(const QRectF& dev, const Paint& paint, const Shape* s
   if (kept) {
     keepMaskedFill(*kept, std::move(img));
   }
+}
+
+const QImage& PainterCanvas::SoftClip::coverageHolding(const QRect& area, const QRect& surface) const {
+  if (!coverage.isNull() && coverageArea.contains(area)) return coverage;
+  const QRect whole = bounds.toAlignedRect().intersected(surface);
+  coverageArea = whole.contains(area) && qint64(whole.width()) * whole.height() <= 4 * qint64(area.width()) * area.height()
+                     ? whole
+                     : area;
+  coverage = QImage(coverageArea.size(), QImage::Format_ARGB32_Premultiplied);
+  coverage.fill(Qt::transparent);
+  QPainter mp(&coverage);
+  mp.setRenderHint(QPainter::Antialiasing, true);
+  mp.translate(-QPointF(coverageArea.topLeft()));
+  mp.fillPath(path(), Qt::black);
+  return coverage;
 }
 
 void PainterCanvas::compositeImage(const QImage& image, const QRectF& deviceRect, double opacity, BlendMode mode) {

@@ -29,6 +29,13 @@ struct PainterCanvas::SoftClip {
   std::array<QRectF, 4> corners;
   bool hasCorners = false;
   RRect deviceRRect;  // with corners: the shape in surface coordinates, radii fitted
+  // The outline's anti-aliased coverage as the alpha of an ARGB32 image laid at `coverageArea`
+  // (surface pixels), made by the first drawing masked with it that needs it and kept for the
+  // next ones under the same clip (a card's several shadows): a mask holding `area`, made over
+  // the clip's whole bounds within `surface` unless those are far larger.
+  const QImage& coverageHolding(const QRect& area, const QRect& surface) const;
+  mutable QImage coverage;
+  mutable QRect coverageArea;
 
   SoftClip() = default;
   SoftClip(const Shape& shape, const QTransform& transform, const QRectF& bounds)

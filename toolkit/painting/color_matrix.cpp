@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace tk {
@@ -124,127 +125,144 @@ void applyColorMatrix(QImage& image, const ColorMatrix& cm) {
 
 namespace {
 
-// Pixels outside the image are transparent in every pass below. Each pass reads a copy of the
-// image and writes the image, walking rows in memory order; the columns keep one running value
-// per pixel of a row. Working buffers are kept: a fresh large buffer costs a page fault per page.
+// Pixels outside the image are transparent in every pass below. A pixel is `C` byte channels
+// (four of a premultiplied ARGB32 pixel, one of an alpha mask), each blurred alone: the passes
+// work on bytes, so a mask's channel comes out as the same channel of a colour image would. Each
+// pass reads a copy of the image and writes the image, walking rows in memory order; the
+// columns keep one running value per byte of a row. Working buffers are kept: a fresh large
+// buffer costs a page fault per page.
 struct BlurScratch {
-  std::vector<quint32> copy;
+  std::vector<uchar> copy;
   std::vector<float> acc;
   std::vector<int> sums;
   std::vector<quint8> quotient;
+  int quotientWidth = 0;
 };
 BlurScratch& blurScratch() {
   thread_local BlurScratch s;
   return s;
 }
 
-inline quint32 packClamped(const float* acc) {
-  auto q = [](float v) { return quint32(std::clamp(int(v + 0.5f), 0, 255)); };
-  return (q(acc[0]) << 24) | (q(acc[1]) << 16) | (q(acc[2]) << 8) | q(acc[3]);
+// The image's rows, `n` bytes each, packed into the scratch copy.
+const uchar* copyRows(const uchar* bits, qsizetype stride, size_t n, int h) {
+  BlurScratch& s = blurScratch();
+  s.copy.resize(n * size_t(h));
+  for (int y = 0; y < h; ++y) std::memcpy(s.copy.data() + size_t(y) * n, bits + y * stride, n);
+  return s.copy.data();
 }
 
-inline void accumulate(float* acc, float w, quint32 px) {
-  acc[0] += w * float((px >> 24) & 0xff);
-  acc[1] += w * float((px >> 16) & 0xff);
-  acc[2] += w * float((px >> 8) & 0xff);
-  acc[3] += w * float(px & 0xff);
-}
+inline uchar clampedByte(float v) { return uchar(std::clamp(int(v + 0.5f), 0, 255)); }
 
 // A 1-D convolution with `kernel` (odd length) along the rows, then down the columns.
-void convolvePasses(QImage& image, const std::vector<float>& kernel) {
-  const int w = image.width(), h = image.height(), r = int(kernel.size() / 2);
-  const size_t stride = size_t(image.bytesPerLine() / 4);
-  auto* bits = reinterpret_cast<quint32*>(image.bits());
+template <int C>
+void convolvePasses(uchar* bits, qsizetype stride, int w, int h, const std::vector<float>& kernel) {
+  const int r = int(kernel.size() / 2);
+  const size_t n = size_t(w) * C;
   BlurScratch& s = blurScratch();
-  s.copy.resize(size_t(w) * size_t(h));
-  for (int y = 0; y < h; ++y) std::copy(bits + size_t(y) * stride, bits + size_t(y) * stride + w, s.copy.begin() + long(y) * w);
+  const uchar* copy = copyRows(bits, stride, n, h);
   for (int y = 0; y < h; ++y) {
-    const quint32* src = s.copy.data() + size_t(y) * size_t(w);
-    quint32* dst = bits + size_t(y) * stride;
+    const uchar* src = copy + size_t(y) * n;
+    uchar* dst = bits + y * stride;
     for (int i = 0; i < w; ++i) {
-      float acc[4] = {0, 0, 0, 0};
+      float acc[C] = {};
       const int lo = std::max(0, i - r), hi = std::min(w - 1, i + r);
-      for (int j = lo; j <= hi; ++j) accumulate(acc, kernel[size_t(j - i + r)], src[j]);
-      dst[i] = packClamped(acc);
+      for (int j = lo; j <= hi; ++j)
+        for (int c = 0; c < C; ++c) acc[c] += kernel[size_t(j - i + r)] * float(src[j * C + c]);
+      for (int c = 0; c < C; ++c) dst[i * C + c] = clampedByte(acc[c]);
     }
   }
-  for (int y = 0; y < h; ++y) std::copy(bits + size_t(y) * stride, bits + size_t(y) * stride + w, s.copy.begin() + long(y) * w);
-  s.acc.resize(size_t(w) * 4);
+  copy = copyRows(bits, stride, n, h);
+  s.acc.resize(n);
+  float* acc = s.acc.data();
   for (int i = 0; i < h; ++i) {
     std::fill(s.acc.begin(), s.acc.end(), 0.0f);
     const int lo = std::max(0, i - r), hi = std::min(h - 1, i + r);
     for (int j = lo; j <= hi; ++j) {
       const float k = kernel[size_t(j - i + r)];
-      const quint32* src = s.copy.data() + size_t(j) * size_t(w);
-      for (int x = 0; x < w; ++x) accumulate(&s.acc[size_t(x) * 4], k, src[x]);
+      const uchar* src = copy + size_t(j) * n;
+      for (size_t x = 0; x < n; ++x) acc[x] += k * float(src[x]);
     }
-    quint32* dst = bits + size_t(i) * stride;
-    for (int x = 0; x < w; ++x) dst[x] = packClamped(&s.acc[size_t(x) * 4]);
+    uchar* dst = bits + i * stride;
+    for (size_t x = 0; x < n; ++x) dst[x] = clampedByte(acc[x]);
   }
 }
 
-inline void addPixel(int* sum, quint32 px, int sign) {
-  sum[0] += sign * int((px >> 24) & 0xff);
-  sum[1] += sign * int((px >> 16) & 0xff);
-  sum[2] += sign * int((px >> 8) & 0xff);
-  sum[3] += sign * int(px & 0xff);
+// (v + width / 2) / width for every sum v a box of `width` bytes can reach, made without
+// dividing; the table of the last width asked for is kept.
+const quint8* quotients(int width) {
+  BlurScratch& s = blurScratch();
+  if (s.quotientWidth != width) {
+    s.quotient.resize(size_t(255 * width + 1));
+    int q = 0, next = width - width / 2;  // the first sum with quotient q + 1
+    for (int v = 0; v <= 255 * width; ++v) {
+      if (v == next) ++q, next += width;
+      s.quotient[size_t(v)] = quint8(q);
+    }
+    s.quotientWidth = width;
+  }
+  return s.quotient.data();
+}
+
+// Column sums of a row of bytes, added or taken away (apart, so that they vectorise).
+void addBytes(int* __restrict sums, const uchar* __restrict row, size_t n) {
+  for (size_t x = 0; x < n; ++x) sums[x] += row[x];
+}
+void subtractBytes(int* __restrict sums, const uchar* __restrict row, size_t n) {
+  for (size_t x = 0; x < n; ++x) sums[x] -= row[x];
 }
 
 // A running-sum box blur of radius r along the rows, then down the columns; sums divided by
-// the width rounding half up, through a table of every possible sum.
-void boxPasses(QImage& image, int r) {
-  const int w = image.width(), h = image.height(), width = 2 * r + 1;
-  const size_t stride = size_t(image.bytesPerLine() / 4);
-  auto* bits = reinterpret_cast<quint32*>(image.bits());
+// the width rounding half up, through a table of every possible sum. A row is blurred from a
+// copy of it between r transparent pixels each side; down the columns, each row's own pixels
+// are kept in a ring of r + 1 rows until the sums let go of them, r rows later.
+template <int C>
+void boxPasses(uchar* bits, qsizetype stride, int w, int h, int r) {
+  const int width = 2 * r + 1;
+  const size_t n = size_t(w) * C;
   BlurScratch& s = blurScratch();
-  s.quotient.resize(size_t(255 * width + 1));
-  for (int v = 0; v <= 255 * width; ++v) s.quotient[size_t(v)] = quint8((v + width / 2) / width);
-  const quint8* q = s.quotient.data();
-  auto pack = [q](const int* sum) {
-    return (quint32(q[sum[0]]) << 24) | (quint32(q[sum[1]]) << 16) | (quint32(q[sum[2]]) << 8) | quint32(q[sum[3]]);
-  };
-  s.copy.resize(size_t(w) * size_t(h));
-  for (int y = 0; y < h; ++y) std::copy(bits + size_t(y) * stride, bits + size_t(y) * stride + w, s.copy.begin() + long(y) * w);
+  const quint8* q = quotients(width);
+  const size_t pad = size_t(r) * C;
+  s.copy.assign(std::max(n + 2 * pad + C, size_t(r + 1) * n), 0);
+  uchar* padded = s.copy.data();
   for (int y = 0; y < h; ++y) {
-    const quint32* src = s.copy.data() + size_t(y) * size_t(w);
-    quint32* dst = bits + size_t(y) * stride;
-    int sum[4] = {0, 0, 0, 0};
-    for (int j = 0; j < std::min(r, w); ++j) addPixel(sum, src[j], 1);
-    for (int i = 0; i < w; ++i) {
-      if (i + r < w) addPixel(sum, src[i + r], 1);
-      dst[i] = pack(sum);
-      if (i - r >= 0) addPixel(sum, src[i - r], -1);
+    uchar* row = bits + y * stride;
+    std::memcpy(padded + pad, row, n);
+    int sum[C] = {};
+    for (size_t k = 0; k < 2 * pad; k += C)
+      for (int c = 0; c < C; ++c) sum[c] += padded[k + size_t(c)];
+    for (size_t k = 0; k < n; k += C) {
+      for (int c = 0; c < C; ++c) {
+        sum[c] += padded[k + 2 * pad + size_t(c)];
+        row[k + size_t(c)] = q[sum[c]];
+        sum[c] -= padded[k + size_t(c)];
+      }
     }
   }
-  for (int y = 0; y < h; ++y) std::copy(bits + size_t(y) * stride, bits + size_t(y) * stride + w, s.copy.begin() + long(y) * w);
-  s.sums.assign(size_t(w) * 4, 0);
+  uchar* ring = s.copy.data();  // row y's own pixels at slot y % (r + 1)
+  s.sums.assign(n, 0);
   int* sums = s.sums.data();
-  auto addRow = [&](int y, int sign) {
-    const quint32* src = s.copy.data() + size_t(y) * size_t(w);
-    for (int x = 0; x < w; ++x) addPixel(sums + size_t(x) * 4, src[x], sign);
-  };
-  for (int j = 0; j < std::min(r, h); ++j) addRow(j, 1);
+  for (int j = 0; j < std::min(r, h); ++j) addBytes(sums, bits + j * stride, n);
   for (int i = 0; i < h; ++i) {
-    if (i + r < h) addRow(i + r, 1);
-    quint32* dst = bits + size_t(i) * stride;
-    for (int x = 0; x < w; ++x) dst[x] = pack(sums + size_t(x) * 4);
-    if (i - r >= 0) addRow(i - r, -1);
+    uchar* dst = bits + i * stride;
+    std::memcpy(ring + size_t(i % (r + 1)) * n, dst, n);
+    if (i + r < h) addBytes(sums, bits + (i + r) * stride, n);  // not written yet: r rows below
+    for (size_t x = 0; x < n; ++x) dst[x] = q[sums[x]];
+    if (i - r >= 0) subtractBytes(sums, ring + size_t((i - r) % (r + 1)) * n, n);
   }
 }
 
-}  // namespace
-
-void gaussianBlur(QImage& image, double sigma) {
-  if (sigma <= 0.05 || image.isNull()) return;
-  if (image.format() != QImage::Format_ARGB32_Premultiplied)
-    image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+template <int C>
+void blurChannels(QImage& image, double sigma) {
+  uchar* bits = image.bits();
+  const qsizetype stride = image.bytesPerLine();
+  const int w = image.width(), h = image.height();
   if (sigma <= 2.0) {
     const int r = int(std::ceil(sigma * 3.0));
     std::vector<float> k(size_t(2 * r + 1));
     float total = 0;
     for (int i = -r; i <= r; ++i) total += k[size_t(i + r)] = float(std::exp(-(i * i) / (2 * sigma * sigma)));
     for (auto& v : k) v /= total;
-    convolvePasses(image, k);
+    convolvePasses<C>(bits, stride, w, h, k);
     return;
   }
   // Three box passes whose widths give the same variance as the Gaussian.
@@ -254,7 +272,21 @@ void gaussianBlur(QImage& image, double sigma) {
   if (wl % 2 == 0) --wl;
   const int wu = wl + 2;
   const int m = int(std::lround((12.0 * sigma * sigma - n * wl * wl - 4.0 * n * wl - 3.0 * n) / (-4.0 * wl - 4.0)));
-  for (int i = 0; i < n; ++i) boxPasses(image, ((i < m ? wl : wu) - 1) / 2);
+  for (int i = 0; i < n; ++i) boxPasses<C>(bits, stride, w, h, ((i < m ? wl : wu) - 1) / 2);
+}
+
+}  // namespace
+
+// An Alpha8 image stays one and is blurred as the alpha of a colour image would be, to the bit.
+void gaussianBlur(QImage& image, double sigma) {
+  if (sigma <= 0.05 || image.isNull()) return;
+  if (image.format() == QImage::Format_Alpha8) {
+    blurChannels<1>(image, sigma);
+    return;
+  }
+  if (image.format() != QImage::Format_ARGB32_Premultiplied)
+    image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  blurChannels<4>(image, sigma);
 }
 
 }  // namespace tk

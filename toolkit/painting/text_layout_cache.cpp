@@ -459,16 +459,18 @@ void TextLayoutCache::unlink(Node& n) {
   e.newer = e.older = nullptr;
 }
 
-void TextLayoutCache::pushNewest(Node& n) {
+void TextLayoutCache::pushNewest(Node& n, Clock::time_point now) {
+  n.second.used = now;
   n.second.older = _newest;
   n.second.newer = nullptr;
   (_newest ? _newest->second.newer : _oldest) = &n;
   _newest = &n;
 }
 
-void TextLayoutCache::trim() {
+void TextLayoutCache::trim(Clock::time_point now) {
   // A layout being made is in the table but not yet on the list.
-  while (qsizetype(_layouts.size()) > _capacity && _oldest) {
+  const Clock::time_point unusedSince = now - _idleLife;
+  while (_oldest && (qsizetype(_layouts.size()) > _capacity || _oldest->second.used < unusedSince)) {
     Node* oldest = _oldest;
     unlink(*oldest);
     _layouts.erase(_layouts.find(oldest->first));
@@ -482,10 +484,8 @@ std::shared_ptr<const ShapedText> TextLayoutCache::find(const TextLayoutKey& key
     return nullptr;
   }
   ++_hits;
-  if (_newest != &*it) {
-    unlink(*it);
-    pushNewest(*it);
-  }
+  unlink(*it);
+  pushNewest(*it, _now());
   return it->second.shaped;
 }
 
@@ -494,8 +494,9 @@ void TextLayoutCache::insert(TextLayoutKey&& key, std::shared_ptr<const ShapedTe
   auto [it, added] = _layouts.try_emplace(std::move(key));
   if (!added) unlink(*it);
   it->second.shaped = std::move(shaped);
-  pushNewest(*it);
-  trim();
+  const Clock::time_point now = _now();
+  pushNewest(*it, now);
+  trim(now);
 }
 
 const ResolvedFont& TextLayoutCache::font(const TextStyle& style, double textScale) {
@@ -617,7 +618,13 @@ void PlainGlyphs::prove() {
 
 void TextLayoutCache::setCapacity(qsizetype layouts) {
   _capacity = std::max<qsizetype>(layouts, 0);
-  trim();
+  trim(_now());
+}
+
+void TextLayoutCache::setIdleLife(Clock::duration life, Clock::time_point (*now)()) {
+  _idleLife = life;
+  _now = now;
+  trim(_now());
 }
 
 }  // namespace tk

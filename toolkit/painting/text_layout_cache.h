@@ -9,6 +9,7 @@
 #include <QRawFont>
 #include <QTextLine>
 #include <array>
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -94,6 +95,12 @@ struct PlainGlyphs {
 // the UI thread); dropped whole when the installed fonts change.
 class TextLayoutCache final {
  public:
+  using Clock = std::chrono::steady_clock;
+  // A layout unused for this long goes at the next insert. Text that changes every second (a
+  // running clock, a count, a total) is laid out once per value and never asked for again: kept
+  // until the capacity pushed it out, an hour of such values filled the cache to its bound.
+  static constexpr std::chrono::seconds kIdleLife{120};
+
   static TextLayoutCache& instance();
 
   // Null when the key has not been laid out (or was evicted).
@@ -117,6 +124,8 @@ class TextLayoutCache final {
   void clear();
   // Most layouts kept (least recently used go first).
   void setCapacity(qsizetype layouts);
+  // How long an unused layout is kept, and the clock it is measured on (tests pass their own).
+  void setIdleLife(Clock::duration life, Clock::time_point (*now)() = &Clock::now);
   qsizetype size() const { return qsizetype(_layouts.size()); }
   qsizetype hits() const { return _hits; }
   qsizetype misses() const { return _misses; }
@@ -143,17 +152,21 @@ class TextLayoutCache final {
     std::shared_ptr<const ShapedText> shaped;
     Node* newer = nullptr;
     Node* older = nullptr;
+    Clock::time_point used;  // the list runs from the newest use to the oldest
   };
   struct KeyHasher {
     size_t operator()(const TextLayoutKey& k) const { return k.hash; }
   };
   void unlink(Node& n);
-  void pushNewest(Node& n);
-  void trim();  // drops the least recently used beyond the capacity
+  void pushNewest(Node& n, Clock::time_point now);
+  // Drops the least recently used beyond the capacity, and those unused for the idle life.
+  void trim(Clock::time_point now);
   std::unordered_map<TextLayoutKey, Entry, KeyHasher, std::equal_to<TextLayoutKey>, PoolAllocator<Node>> _layouts;
   Node* _newest = nullptr;
   Node* _oldest = nullptr;
   qsizetype _capacity = 0;
+  Clock::duration _idleLife = kIdleLife;
+  Clock::time_point (*_now)() = &Clock::now;
   QCache<FontKey, ResolvedFont> _fonts;
   std::vector<std::pair<QFont, std::unique_ptr<PlainGlyphs>>> _plain;
   qsizetype _hits = 0, _misses = 0;
@@ -169,10 +182,8 @@ std::shared_ptr<const ShapedText> TextLayoutCache::findOrMake(TextLayoutKey&& ke
   auto [it, added] = _layouts.try_emplace(std::move(key));
   if (!added) {
     ++_hits;
-    if (_newest != &*it) {
-      unlink(*it);
-      pushNewest(*it);
-    }
+    unlink(*it);
+    pushNewest(*it, _now());
     return it->second.shaped;
   }
   ++_misses;
@@ -184,8 +195,9 @@ std::shared_ptr<const ShapedText> TextLayoutCache::findOrMake(TextLayoutKey&& ke
     _layouts.erase(_layouts.find(node.first));
     throw;
   }
-  pushNewest(node);
-  trim();
+  const Clock::time_point now = _now();
+  pushNewest(node, now);
+  trim(now);
   return node.second.shaped;
 }
 

@@ -1,5 +1,6 @@
 // The added rules page with 100,000 global rules: opening it (build, layout, paint of the first
-// frame) with the first-frame caches emptied, and one frame of scrolling the list.
+// frame) with the first-frame caches emptied, one frame of scrolling the list, one search
+// keystroke with its frame, and the first keystroke on a page just opened.
 
 #include "bench/support/gui_bench_main.h"
 #include "app/common/clock.h"
@@ -12,12 +13,15 @@
 #include "app/tavik_ui/theme/theme_data.h"
 #include "bench/support/kit_frames.h"
 #include "bench/support/screen_caches.h"
+#include "bench/support/search_keystrokes.h"
 #include "toolkit/scrolling/scroll_view.h"
 #include "toolkit/widgets/view_tester.h"
 
 #include <benchmark/benchmark.h>
 
 namespace {
+
+using namespace std::chrono_literals;
 
 const QSizeF kSize(1280, 800);
 constexpr int kRules = 100'000;
@@ -55,7 +59,18 @@ struct Host {
     app->home = tk::make<ov::AddedRulesView>();
     return tk::make<ov::AppLocalizationsRoot>(app, [] { return QList<ov::Locale>{ov::Locale{"en", {}, {}}}; });
   }
+  void open() {
+    tester.pumpWidget(app());
+    tester.pumpAndSettle();
+  }
   void close() { ov::bench::closeScreen(tester); }
+  ov::AddedRulesViewState* page() { return tester.findState<ov::AddedRulesViewState>(); }
+  // The query as the search field hands it on, with the frame that shows its matches.
+  void keystroke(const QString& query) {
+    page()->handleSearch(query);
+    tester.pump(16ms);
+    benchmark::DoNotOptimize(tester.render().constBits());
+  }
   ov::FakeClock clock;
   ov::ScopedAppClock scoped{clock};
   std::vector<ov::ProviderSubscription> held;
@@ -79,6 +94,28 @@ void BM_ScrollFrameAddedRules100k(benchmark::State& state) {
   benchsupport::timedScrollFrames(state, host.tester);
 }
 BENCHMARK(BM_ScrollFrameAddedRules100k)->Unit(benchmark::kMillisecond);
+
+// Typing "host12345" and deleting it back to "h", one keystroke an iteration.
+void BM_SearchKeystrokeAddedRules100k(benchmark::State& state) {
+  Host host;
+  host.open();
+  if (!host.page()) {
+    state.SkipWithError("the page was not built");
+    return;
+  }
+  host.keystroke(QStringLiteral("h"));
+  ov::bench::timeTypingAndDeleting(state, host, QStringLiteral("host12345"));
+  state.counters["rules"] = kRules;
+}
+BENCHMARK(BM_SearchKeystrokeAddedRules100k)->Unit(benchmark::kMillisecond);
+
+// The first keystroke on a page just opened: at once (arg 0) or after a pause of 300 ms.
+void BM_FirstKeystrokeAddedRules100k(benchmark::State& state) {
+  Host host;
+  ov::bench::timeFirstKeystroke(state, host, QStringLiteral("h"));
+  state.counters["rules"] = kRules;
+}
+BENCHMARK(BM_FirstKeystrokeAddedRules100k)->Arg(0)->Arg(300)->Iterations(20)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,6 +1,6 @@
 // The rules page of a custom profile with 100,000 rules: opening it (build, layout, paint of the
-// first frame) with the first-frame caches emptied, one search keystroke with its frame, and one
-// frame of dragging a row in the sort mode.
+// first frame) with the first-frame caches emptied, one search keystroke with its frame, the first
+// keystroke on a page just opened, and one frame of dragging a row in the sort mode.
 
 #include "bench/support/gui_bench_main.h"
 #include "app/common/clock.h"
@@ -13,6 +13,7 @@
 #include "app/tavik_ui/routes/navigator.h"
 #include "app/tavik_ui/theme/theme_data.h"
 #include "bench/support/screen_caches.h"
+#include "bench/support/search_keystrokes.h"
 #include "tests/support/semantics_probe.h"
 #include "toolkit/scrolling/reorderable_list.h"
 #include "toolkit/widgets/pointer_tester.h"
@@ -80,6 +81,12 @@ struct Host {
     tester.pumpAndSettle();
   }
   void close() { ov::bench::closeScreen(tester); }
+  // The query as the search field hands it on, with the frame that shows its matches.
+  void keystroke(const QString& query) {
+    page()->handleSearch(query);
+    tester.pump(16ms);
+    benchmark::DoNotOptimize(tester.render().constBits());
+  }
   ov::ListEditorPageState<ov::Rule, qint64>* page() { return tester.findState<ov::ListEditorPageState<ov::Rule, qint64>>(); }
   ov::FakeClock clock;
   ov::ScopedAppClock scoped{clock};
@@ -105,34 +112,32 @@ void BM_SearchKeystrokeCustomRules100k(benchmark::State& state) {
     state.SkipWithError("the page was not built");
     return;
   }
-  const QString word = QStringLiteral("host12345");
-  const auto keystroke = [&](int length) {
-    host.page()->handleSearch(word.left(length));
-    host.tester.pump(16ms);
-    benchmark::DoNotOptimize(host.tester.render().constBits());
-  };
   // The first keystroke, reported apart in milliseconds: at once after the opening frame it
   // waits for the worker joining every rule's search text; after a person's pause before typing
   // (300 ms, on a page opened again) it only searches.
   QElapsedTimer first;
   first.start();
-  keystroke(1);
+  host.keystroke(QStringLiteral("h"));
   state.counters["first_ms"] = double(first.nsecsElapsed()) / 1e6;
   host.close();
   host.open();
   QThread::msleep(300);
   first.restart();
-  keystroke(1);
+  host.keystroke(QStringLiteral("h"));
   state.counters["first_after_pause_ms"] = double(first.nsecsElapsed()) / 1e6;
-  int length = 1, step = 1;
-  for (auto _ : state) {
-    if (length + step > word.size() || length + step < 1) step = -step;
-    length += step;
-    keystroke(length);
-  }
+  ov::bench::timeTypingAndDeleting(state, host, QStringLiteral("host12345"));
   state.counters["rules"] = kRules;
 }
 BENCHMARK(BM_SearchKeystrokeCustomRules100k)->Unit(benchmark::kMillisecond);
+
+// The first keystroke on a page just opened: at once (arg 0), while the search texts may still be
+// joining, or after a pause of 300 ms.
+void BM_FirstKeystrokeCustomRules100k(benchmark::State& state) {
+  Host host;
+  ov::bench::timeFirstKeystroke(state, host, QStringLiteral("h"));
+  state.counters["rules"] = kRules;
+}
+BENCHMARK(BM_FirstKeystrokeCustomRules100k)->Arg(0)->Arg(300)->Iterations(20)->Unit(benchmark::kMillisecond);
 
 // A row lifted in the sort mode and moved 3 pixels per frame between two heights.
 void BM_DragFrameCustomRules100k(benchmark::State& state) {

@@ -20,6 +20,7 @@
 #include "bench/app/screens/dashboard_cards_host.h"
 #include "bench/support/gui_bench_main.h"
 #include "bench/support/kit_frames.h"
+#include "toolkit/painting/blurred_mask.h"
 #include "toolkit/widgets/app_lifecycle.h"
 
 namespace {
@@ -147,10 +148,14 @@ void BM_DashboardOneSecondUpdate(benchmark::State& state) {
 }
 BENCHMARK(BM_DashboardOneSecondUpdate)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
-// The page's first frame in a fresh view, text and fill caches emptied.
+// The page's first frame in a fresh view, text and fill caches emptied. The counters: shadow
+// masks blurred for one opening and the bytes they hold after it.
 void BM_OpenDashboard(benchmark::State& state) {
   DashboardBenchHost bench;
   benchsupport::timedFirstFrames(state, kDashWindow, [] { return DashboardBenchHost::page(); });
+  const tk::BlurredMaskStats masks = tk::blurredMaskStats();
+  state.counters["masks"] = double(masks.made);
+  state.counters["mask_KiB"] = double(masks.bytes >> 10);
 }
 BENCHMARK(BM_OpenDashboard)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 

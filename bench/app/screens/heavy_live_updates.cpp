@@ -83,11 +83,15 @@ QList<ov::Group> heavyGroups() {
 
 const QSizeF kLiveDashboardView(1280, 880);
 
-// The app's state with the core running: the heavy profile's groups, every card stored, a full
-// traffic history and a local address.
+// The app's state with the core running: the heavy profile's groups and the counts its apply
+// recorded, every card stored, a full traffic history and a local address.
 struct LiveDashboardHost {
   LiveDashboardHost() : host(kLiveDashboardView) {
     tk::setAppLifecycleState(tk::AppLifecycleState::resumed);
+    // As the setup action leaves them after applying the profile: without them the profile
+    // card's figures would wait on a read of a configuration file the bench never wrote.
+    ov::globalState().appliedConfigCounts =
+        ov::AppliedConfigCounts{ov::bench::kHeavyGroups, ov::bench::kHeavyProxies, ov::bench::kHeavyRules};
     core->setRound(1, 0);
     host.clock.setWallMicros(kLiveStart.addSecs(660).toMSecsSinceEpoch() * 1000);
     ov::globalState().setContainer(std::make_unique<ov::ProviderContainer>(
@@ -110,6 +114,7 @@ struct LiveDashboardHost {
       return p;
     });
   }
+  ~LiveDashboardHost() { ov::globalState().appliedConfigCounts.reset(); }
   std::shared_ptr<WorkerDecodingCore> core = std::make_shared<WorkerDecodingCore>();
   benchsupport::DashboardCardsHost host;
 };

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 using namespace tk;
 
@@ -36,6 +37,13 @@ QImage draw(QSize size, const std::function<void(Canvas&)>& f) {
 }
 
 const RRect kCard(QRectF(0, 0, 90, 70), BorderRadius::circular(14));
+
+// A shape blurred at a sigma, named for the failure message.
+struct BlurCase {
+  const char* what;
+  Shape shape;
+  double sigma;
+};
 
 // A whole blur on the spot: the shape drawn into a colour mask covering its reach, blurred and
 // laid on the light background `draw` gives; `maskBytes` gets the mask's size.
@@ -155,11 +163,7 @@ TEST_F(BlurredMaskTest, TheCacheIsBounded) {
 TEST_F(BlurredMaskTest, ALargeShadowCutShortGivesTheWholeBlursPixels) {
   const QSize size(700, 520);
   qint64 wholeBytes = 0;
-  struct Case {
-    const char* what;
-    Shape shape;
-    double sigma;
-  };
+  using Case = BlurCase;
   const RRect page(QRectF(60.3, 40.6, 560, 400), BorderRadius::circular(26));
   const Case cases[] = {
       {"superellipse page", Shape::ofPath(superellipsePath(page)), 30},
@@ -221,4 +225,88 @@ TEST_F(BlurredMaskTest, ABlackShadowsMaskHoldsOnlyItsAlpha) {
     else
       EXPECT_GT(blurredMaskStats().bytes, colourBytes * 3 / 4);
   }
+}
+
+namespace {
+
+// A background whose every pixel differs, so that each blend's rounding shows.
+QImage noisyBackground(QSize size) {
+  QImage img(size, QImage::Format_ARGB32_Premultiplied);
+  for (int y = 0; y < size.height(); ++y)
+    for (int x = 0; x < size.width(); ++x) {
+      const int a = 120 + (x * 7 + y * 13) % 136;
+      img.setPixel(x, y, qRgba((x * 5 + y) % (a + 1), (x + y * 3) % (a + 1), (x * y) % (a + 1), a));
+    }
+  return img;
+}
+
+}  // namespace
+
+// An alpha mask blurs to the alpha a colour image of it blurs to, to the bit, on either side of
+// the small-blur kernel's limit.
+TEST_F(BlurredMaskTest, AnAlphaMaskBlursAsTheAlphaOfAColourImage) {
+  const QImage colour = noisyBackground({97, 61});
+  for (double sigma : {0.8, 2.0, 2.4, 9.5, 32.0}) {
+    SCOPED_TRACE(sigma);
+    QImage whole = colour, alpha = colour.convertToFormat(QImage::Format_Alpha8);
+    gaussianBlur(whole, sigma);
+    gaussianBlur(alpha, sigma);
+    ASSERT_EQ(alpha.format(), QImage::Format_Alpha8);
+    EXPECT_EQ(alpha, whole.convertToFormat(QImage::Format_Alpha8));
+  }
+}
+
+// A black shadow laid straight onto an unclipped surface gives the pixels the raster engine
+// gives laying its mask's pieces on (a clip over the whole surface sends it there), whole or
+// cut short, wholly inside the surface or partly outside it.
+TEST_F(BlurredMaskTest, AShadowLaidStraightOnGivesTheRasterEnginesPixels) {
+  const QSize size(420, 300);
+  const BlurCase cases[] = {
+      {"small card", Shape::ofRRect(kCard.shifted({40.5, 30.25})), 6},
+      {"large card, cut short", Shape::ofPath(superellipsePath(RRect(QRectF(50.3, 40.6, 320, 210), BorderRadius::circular(20)))), 16},
+      {"past the edges", Shape::ofRRect(RRect(QRectF(-30, 200, 480, 160), BorderRadius::circular(24))), 12},
+  };
+  for (const BlurCase& k : cases) {
+    SCOPED_TRACE(k.what);
+    const Paint paint = shadowPaint(k.sigma, QColor(0, 0, 0, 140));
+    auto drawOn = [&](bool clipped) {
+      clearBlurredMasks();
+      QImage img = noisyBackground(size);
+      QPainter p(&img);
+      if (clipped) p.setClipRect(img.rect());
+      {
+        PainterCanvas c(&p);
+        c.drawShape(k.shape, paint);
+      }
+      return img;
+    };
+    EXPECT_EQ(worstDifference(drawOn(false), drawOn(true)), 0);
+  }
+}
+
+// Shadows under one anti-aliased clip share its coverage, made over the clip's bounds by the
+// widest and kept for the narrow ones: together they give the pixels each gives drawn alone,
+// where the narrow one's coverage covers only its own reach.
+TEST_F(BlurredMaskTest, ShadowsUnderOneSoftClipGiveThePixelsEachGivesAlone) {
+  const QSize size(360, 280);
+  const RRect card(QRectF(120.5, 100.25, 120, 80), BorderRadius::circular(14));
+  QPainterPath outside;
+  outside.addRect(QRectF(0, 0, 360, 280));
+  QPainterPath inside;
+  inside.addRoundedRect(card.rect.adjusted(12, 12, -12, -12), 6, 6);
+  const QPainterPath clip = outside.subtracted(inside);
+  const Paint shadows[] = {shadowPaint(16, QColor(0, 0, 0, 90)), shadowPaint(5, QColor(0, 0, 0, 40)), shadowPaint(1, QColor(0, 0, 0, 30))};
+  auto drawOn = [&](QImage& img, std::span<const Paint> paints) {
+    PainterCanvas::clearCaches();  // no pixels kept from an earlier drawing
+    QPainter p(&img);
+    PainterCanvas c(&p);
+    c.save();
+    c.clipPath(clip);
+    for (const Paint& s : paints) c.drawRRect(card, s);
+    c.restore();
+  };
+  QImage together = noisyBackground(size), apart = noisyBackground(size);
+  drawOn(together, shadows);
+  for (const Paint& s : shadows) drawOn(apart, std::span(&s, 1));
+  EXPECT_EQ(worstDifference(together, apart), 0);
 }

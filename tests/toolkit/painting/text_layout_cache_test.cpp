@@ -30,6 +30,7 @@ class TextLayoutCacheTest : public ::testing::Test {
   void SetUp() override { TextLayoutCache::instance().clear(); }
   void TearDown() override {
     TextLayoutCache::instance().setCapacity(4096);
+    TextLayoutCache::instance().setIdleLife(TextLayoutCache::kIdleLife);
     TextLayoutCache::instance().clear();
   }
 };
@@ -128,6 +129,45 @@ TEST_F(TextLayoutCacheTest, EvictsTheLeastRecentlyUsed) {
   lay("two");
   EXPECT_EQ(cache.size(), 0);
   EXPECT_EQ(cache.misses(), misses + 2);
+}
+
+namespace {
+// The idle life's clock, moved by hand.
+TextLayoutCache::Clock::time_point handClock;
+TextLayoutCache::Clock::time_point handNow() { return handClock; }
+}  // namespace
+
+// A label whose text changes every second (a running clock) leaves one layout per value: those
+// no longer asked for go once unused for the idle life, at the next insert, so the cache holds
+// what was shown lately rather than filling to its capacity; a layout still in use stays.
+TEST_F(TextLayoutCacheTest, LayoutsUnusedForTheIdleLifeGo) {
+  using std::chrono::seconds;
+  auto& cache = TextLayoutCache::instance();
+  handClock = TextLayoutCache::Clock::time_point{} + std::chrono::hours(1);
+  cache.setIdleLife(seconds(120), &handNow);
+  auto lay = [](const QString& t) { return laidOut([t](TextPainter& p) { p.setText(t); }).block(); };
+  const auto title = lay(QStringLiteral("Uptime"));
+  for (int second = 0; second < 600; ++second) {
+    handClock += seconds(1);
+    lay(QStringLiteral("00:%1:%2").arg(second / 60, 2, 10, QChar('0')).arg(second % 60, 2, 10, QChar('0')));
+    if (second % 10 == 0) {
+      EXPECT_EQ(lay(QStringLiteral("Uptime")).get(), title.get()) << "used every 10 s";
+    }
+  }
+  // The last 120 values and the title, whatever the capacity (4096).
+  EXPECT_LE(cache.size(), 122);
+  EXPECT_GE(cache.size(), 120);
+  const qsizetype misses = cache.misses();
+  lay(QStringLiteral("00:09:59"));
+  EXPECT_EQ(cache.misses(), misses) << "the newest value is kept";
+  lay(QStringLiteral("00:00:00"));
+  EXPECT_EQ(cache.misses(), misses + 1) << "the first value went";
+  // With nothing inserted nothing is dropped; the next insert after a long pause drops the rest.
+  handClock += seconds(121);
+  EXPECT_NE(lay(QStringLiteral("00:09:59")), nullptr);
+  EXPECT_EQ(cache.misses(), misses + 1) << "a hit inserts nothing";
+  lay(QStringLiteral("00:10:00"));
+  EXPECT_EQ(cache.size(), 2) << "the hit one and the new one";
 }
 
 namespace {

@@ -40,11 +40,14 @@ std::unique_ptr<tk::StateBase> AddedRulesView::createState() const { return std:
 void AddedRulesViewState::initState() { _scrollController = std::make_shared<tk::ScrollController>(); }
 
 void AddedRulesViewState::dispose() {
+  _search.drop();
   _guard.close();
   _scrollController.reset();
 }
 
-QSet<qint64> AddedRulesViewState::selection() const { return visibleSelectedRules(_selection, _rules); }
+QSet<qint64> AddedRulesViewState::selection() const {
+  return visibleSelectedRules(_selection, VisibleRules{_rules, std::nullopt});
+}
 
 void AddedRulesViewState::handleSearch(const QString& text) {
   const SearchQuery q(text);
@@ -99,8 +102,8 @@ WidgetRef AddedRulesViewState::build(tk::BuildContext& context) {
   const AppLocalizations t = AppLocalizations::of(context);
   const std::optional<QList<Rule>> loaded = _watches.watch(context, globalRulesProvider);
   _rules = loaded.value_or(QList<Rule>{});
-  _visible = visibleAddedRules(_rules, _query);
-  const QList<Rule> visible = _visible;
+  _visible = visibleAddedRules(_rules, _query, _search);
+  const VisibleRules visible = _visible;
   const QSet<qint64> selected = selection();
   const bool selectionMode = !selected.isEmpty();
   const bool searching = !_query.isEmpty();

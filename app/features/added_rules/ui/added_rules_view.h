@@ -7,8 +7,10 @@
 
 #include <QSet>
 
+#include "app/common/list_search.h"
 #include "app/common/search.h"
 #include "app/common/ui/state_scope.h"
+#include "app/features/added_rules/added_rules_selection.h"
 #include "app/models/rule.h"
 #include "app/tavik_ui/guard/view_guard.h"
 #include "toolkit/scrolling/scroll_position.h"
@@ -40,8 +42,9 @@ class AddedRulesViewState final : public tk::State<AddedRulesView> {
   void handleQuickActions();
 
  private:
-  QList<Rule> _rules;    // all global rules, as the last build read them
-  QList<Rule> _visible;  // those the search lets through
+  QList<Rule> _rules;        // all global rules, as the last build read them
+  VisibleRules _visible;     // those the search lets through
+  ListSearch<Rule> _search;  // their texts, joined once per list
   SearchQuery _query;
   QSet<qint64> _selection;
   tk::ScrollControllerRef _scrollController;

@@ -16,6 +16,7 @@
 #include "app/features/form/ui/rule_item.h"
 #include "app/features/form/ui/rule_preset_sheet.h"
 #include "app/l10n/locale.h"
+#include "app/models/rule_search_text.h"
 #include "app/providers/custom_profile_state.h"
 #include "app/tavik_ui/measure/measure.h"
 
@@ -127,11 +128,7 @@ WidgetRef CustomRulesViewState::build(tk::BuildContext& context) {
   page->emptyText = t.ruleEmpty();
   page->itemExtent = ruleItemHeight(tavik::MeasureScope::of(context));
   page->onDelete = _guard.bind([this](const QSet<qint64>& ids) { handleDelete(ids); });
-  page->searchTextsOf = [](const Rule& r) {
-    SearchTexts texts;
-    for (const QString& field : r.searchFields()) texts.append(field);
-    return texts;
-  };
+  page->appendSearchText = [](const Rule& r, QString& out) { appendRuleSearchText(out, r); };
   page->menuItemsOf = [this](const Rule& r) { return menuItems(r); };
   return page;
 }

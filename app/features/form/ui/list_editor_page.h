@@ -5,23 +5,20 @@
 // hands every action to its caller at once. Only keys of items present count as selected, so
 // items removed elsewhere never leave a stale selection behind.
 
-#include <QFuture>
 #include <QList>
 #include <QSet>
 #include <QString>
-#include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
 
-#include <algorithm>
-#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <ranges>
+#include <utility>
 #include <vector>
 
 #include "app/common/id_selection.h"
+#include "app/common/list_search.h"
 #include "app/common/search.h"
 #include "app/common/ui/app_localizations_scope.h"
 #include "app/tavik_ui/guard/view_guard.h"
@@ -72,6 +69,9 @@ class ListEditorPage final : public tk::StatefulWidget {
   // The texts an item is found by; the page searches only when given. Called on a worker: it
   // reads the item alone.
   std::function<SearchTexts(const T&)> searchTextsOf;
+  // In place of searchTextsOf, where a list is long: appends those texts to the string, a line
+  // feed between two, without a list of its own per item.
+  std::function<void(const T&, QString&)> appendSearchText;
   // An item's context menu; when given, rows move only in the scaffold's sort mode.
   std::function<std::vector<tavik::PopupMenuItem>(const T&)> menuItemsOf;
   std::unique_ptr<tk::StateBase> createState() const override { return std::make_unique<ListEditorPageState<T, K>>(); }
@@ -84,16 +84,16 @@ class ListEditorPageState final : public tk::State<ListEditorPage<T, K>> {
   // A new configuration builds every row anew and finds the search texts again.
   void didUpdateWidget(const tk::Widget&) override {
     _memo.clear();
-    dropSearch();
+    _search.drop();
   }
   void dispose() override {
-    dropSearch();
+    _search.drop();
     _guard.close();
     _scrollController.reset();
   }
 
   const QSet<K>& selection() const { return _selection; }
-  bool searching() const { return this->widget().searchTextsOf && !_query.isEmpty(); }
+  bool searching() const { return searchable() && !_query.isEmpty(); }
 
   void handleSearch(const QString& text) {
     const SearchQuery q(text);
@@ -178,7 +178,7 @@ class ListEditorPageState final : public tk::State<ListEditorPage<T, K>> {
     } else {
       scaffold->actions.push_back(ListEditorAddAction{w.onAdd, w.onQuickEdit, w.addMenuItems}.button(context));
     }
-    if (w.searchTextsOf) {
+    if (searchable()) {
       scaffold->searchState = std::make_shared<AppBarSearchState>(_guard.bind([this](const QString& text) { handleSearch(text); }));
     }
     scaffold->sortable = w.menuItemsOf && !selectionMode && items.size() > 1;
@@ -199,90 +199,26 @@ class ListEditorPageState final : public tk::State<ListEditorPage<T, K>> {
     }
   };
 
-  // Each item's lower-cased texts are joined once per item list, on workers from the build that
-  // first shows the list (a long list in slices, one a worker), so that the first keystroke only
-  // searches; one that comes sooner waits for the join, running itself the slices not yet
-  // started. A query searched lately takes its kept matches; any other searches the fewest kept
-  // matches of a query it narrows (each of whose terms lies inside one of its own), else every
-  // item.
+  bool searchable() const { return this->widget().searchTextsOf || this->widget().appendSearchText; }
+  // The items the search lets through (app/common/list_search.h: texts joined on workers from the build that
+  // first shows a list).
   Shown visibleItems(const QList<T>& items) {
     const auto& w = this->widget();
-    if (!w.searchTextsOf) return Shown{items, std::nullopt};
-    if (!_search.items.isSharedWith(items) || (_search.joining.empty() && _search.haystacks.size() != items.size())) {
-      dropSearch();
-      _search.items = items;
-      if (!items.isEmpty()) {
-        _search.stop = std::make_shared<std::atomic_bool>(false);
-        // Half the pool: the UI thread and the program's other work keep cores of their own.
-        const qsizetype workers = std::max(1, QThreadPool::globalInstance()->maxThreadCount() / 2);
-        const qsizetype slices = std::clamp<qsizetype>(items.size() / kJoinSlice, 1, workers);
-        for (qsizetype s = 0; s < slices; ++s)
-          _search.joining.push_back(QtConcurrent::run(joinedTexts, items, items.size() * s / slices,
-                                                      items.size() * (s + 1) / slices, w.searchTextsOf, _search.stop));
-      }
+    if (!searchable()) return Shown{items, std::nullopt};
+    if (w.appendSearchText) {
+      _search.prepare(items, w.appendSearchText);
+    } else {
+      _search.prepare(items, [textsOf = w.searchTextsOf](const T& item, QString& out) {
+        bool first = true;
+        for (const std::optional<QString>& text : textsOf(item)) {
+          if (!text) continue;
+          if (!std::exchange(first, false)) out += u'\n';
+          out += *text;
+        }
+      });
     }
     if (_query.isEmpty()) return Shown{items, std::nullopt};
-    if (!_search.joining.empty()) {
-      QList<QString> all;
-      all.reserve(items.size());
-      for (QFuture<QList<QString>>& slice : _search.joining)
-        for (QString& text : slice.takeResult()) all.append(std::move(text));
-      _search.haystacks = std::move(all);
-      _search.joining.clear();
-    }
-    auto& recent = _search.recent;
-    auto kept = std::find_if(recent.begin(), recent.end(), [&](const Matches& m) { return m.query == _query; });
-    if (kept == recent.end()) {
-      const Matches* base = nullptr;
-      for (const Matches& m : recent)
-        if (narrows(m.query, _query) && (!base || m.indices.size() < base->indices.size())) base = &m;
-      Matches next{_query, {}};
-      auto test = [&](qsizetype i) {
-        if (_query.matchesText(_search.haystacks[i])) next.indices.append(i);
-      };
-      if (base) {
-        for (const qsizetype i : base->indices) test(i);
-      } else {
-        for (qsizetype i = 0; i < items.size(); ++i) test(i);
-      }
-      recent.push_back(std::move(next));
-    } else {
-      std::rotate(kept, kept + 1, recent.end());
-    }
-    // The oldest go first once the kept indices outnumber twice the items; the latest stays.
-    qsizetype total = 0;
-    for (const Matches& m : recent) total += m.indices.size();
-    while (recent.size() > 1 && (recent.size() > kRecentQueries || total > 2 * items.size())) {
-      total -= recent.front().indices.size();
-      recent.erase(recent.begin());
-    }
-    return Shown{items, recent.back().indices};
-  }
-  // The texts of items [from, to). Runs on a worker: the items are a shared copy, and the texts a
-  // function of the item alone. Stops early once the page no longer wants them (a new list, the
-  // page gone).
-  static QList<QString> joinedTexts(const QList<T>& items, qsizetype from, qsizetype to,
-                                    const std::function<SearchTexts(const T&)>& textsOf,
-                                    const std::shared_ptr<std::atomic_bool>& stop) {
-    QList<QString> out;
-    out.reserve(to - from);
-    for (qsizetype i = from; i < to; ++i) {
-      if ((out.size() & 1023) == 0 && stop->load(std::memory_order_relaxed)) break;
-      out.append(SearchQuery::textOf(textsOf(items[i])));
-    }
-    return out;
-  }
-  void dropSearch() {
-    if (_search.stop) _search.stop->store(true, std::memory_order_relaxed);
-    _search = {};
-  }
-  // Whether every item `next` matches also matches `last`.
-  static bool narrows(const SearchQuery& last, const SearchQuery& next) {
-    for (const QString& term : last.terms()) {
-      const bool inside = std::any_of(next.terms().begin(), next.terms().end(), [&](const QString& n) { return n.contains(term); });
-      if (!inside) return false;
-    }
-    return true;
+    return Shown{items, _search.matches(_query)};
   }
   // The selected keys among `items`: keys of items that are gone never count.
   template <class Items>
@@ -330,22 +266,8 @@ class ListEditorPageState final : public tk::State<ListEditorPage<T, K>> {
     tk::WidgetRef row;
   };
 
-  struct Matches {
-    SearchQuery query;
-    QList<qsizetype> indices;  // into the items, in order
-  };
-  static constexpr size_t kRecentQueries = 16;
-  static constexpr qsizetype kJoinSlice = 4096;  // the fewest items worth a worker of their own
-  struct SearchMemo {
-    QList<T> items;                                // shares the list the texts were made of
-    std::vector<QFuture<QList<QString>>> joining;  // the haystacks' slices while workers join them
-    std::shared_ptr<std::atomic_bool> stop;        // tells those workers they are no longer wanted
-    QList<QString> haystacks;                      // per item, SearchQuery::textOf its texts
-    std::vector<Matches> recent;                   // the latest last
-  };
-
   StateWatches _watches{this};
-  SearchMemo _search;
+  ListSearch<T> _search;
   Shown _visible;  // the items the last build showed: all, or the search's matches
   tk::ScrollControllerRef _scrollController;
   SearchQuery _query;

@@ -7,9 +7,12 @@
 
 #include "app/common/num.h"
 #include "app/common/search.h"
+#include "app/common/list_search.h"
 
 namespace ov {
 namespace {
+
+using namespace Qt::StringLiterals;
 
 TEST(SearchQuery, TermsAndMatching) {
   EXPECT_TRUE(SearchQuery(QStringLiteral(" \t ")).terms().isEmpty());
@@ -23,7 +26,7 @@ TEST(SearchQuery, TermsAndMatching) {
 
 // The present texts joined with line feeds and lower-cased as the whole would be by QString:
 // plain ASCII, letters outside it (one that lowers to two code points, a pair of surrogates),
-// empty texts kept as empty lines, and none at all.
+// empty texts kept as empty lines, and none at all; also when lowered in place at a buffer's end.
 TEST(SearchQuery, TextOfLowersTheJoinedTextsAsQtDoes) {
   const std::vector<SearchTexts> cases = {
       {QStringLiteral("DOMAIN-SUFFIX"), QStringLiteral("Ads1.Example,REJECT")},
@@ -39,6 +42,31 @@ TEST(SearchQuery, TextOfLowersTheJoinedTextsAsQtDoes) {
       if (t) present.push_back(*t);
     const QString expected = present.join(u'\n').toLower();
     EXPECT_EQ(SearchQuery::textOf(texts), expected) << expected.toStdString();
+    // The same joined text lowered in place after what a buffer held before it, which stays.
+    QString buffer = QStringLiteral("Kept\n") + present.join(u'\n');
+    lowerSearchText(buffer, 5);
+    EXPECT_EQ(buffer, QStringLiteral("Kept\n") + expected) << expected.toStdString();
+  }
+}
+
+// A list of several slices searched with one ListSearch through a run of queries (fresh ones,
+// narrowing ones, repeats): each finds exactly the items, in order, that matching each item's own
+// text finds, also at the slices' edges, for terms in neighbouring items (never one match) and
+// for letters outside ASCII.
+TEST(ListSearch, EachQueryFindsTheItemsTheirOwnTextsMatchInOrder) {
+  QList<QString> items;
+  for (int i = 0; i < 10000; ++i)
+    items.append((i % 7 == 0 ? QStringLiteral("Ä%1.") : QStringLiteral("K%1.")).arg(i));
+  const QString queries[] = {u"k4095."_s, u"k4096."_s, u"k409"_s, u"k4096"_s, u"5. k6"_s, u"9 k1"_s,
+                             u"k1 9"_s, u"ä7"_s, u"Ä70"_s, u"zz"_s, u"k409"_s, u"."_s};
+  ListSearch<QString> search;
+  search.prepare(items, [](const QString& item, QString& out) { out += item; });
+  for (const QString& q : queries) {
+    const SearchQuery query(q);
+    QList<qsizetype> expected;
+    for (qsizetype i = 0; i < items.size(); ++i)
+      if (query.matchesText(items[i].toLower())) expected.append(i);
+    EXPECT_EQ(search.matches(query), expected) << q.toStdString();
   }
 }
 

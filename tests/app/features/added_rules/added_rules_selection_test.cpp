@@ -18,9 +18,9 @@ QList<Rule> rulesOfLines(const QList<QString>& lines) {
   return out;
 }
 
-QList<qint64> idsOf(const QList<Rule>& rules) {
+QList<qint64> idsOf(const VisibleRules& rules) {
   QList<qint64> out;
-  for (const Rule& r : rules) out.append(r.id);
+  for (const Rule& r : rules.view()) out.append(r.id);
   return out;
 }
 
@@ -41,12 +41,15 @@ TEST(AddedRulesSelection, TheQueryKeepsRulesHoldingEveryTermInOrder) {
       {u"domain-suffix"_s, {2}},
       {u"ads reject local"_s, {}},
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(idsOf(visibleAddedRules(kRules, SearchQuery(c.query))), c.ids) << c.query.toStdString();
+  // One search through the table: later queries narrow or repeat the kept matches of earlier ones.
+  ListSearch<Rule> search;
+  for (const auto& c : cases) {
+    EXPECT_EQ(idsOf(visibleAddedRules(kRules, SearchQuery(c.query), search)), c.ids) << c.query.toStdString();
+  }
 }
 
 TEST(AddedRulesSelection, SelectAllTakesExactlyTheVisibleOrClears) {
-  const QList<Rule> visible = {kRules[1], kRules[2]};
+  const VisibleRules visible{kRules, QList<qsizetype>{1, 2}};  // as a search shows the last two
   const struct {
     QSet<qint64> before;
     QSet<qint64> after;
@@ -62,8 +65,10 @@ TEST(AddedRulesSelection, SelectAllTakesExactlyTheVisibleOrClears) {
 }
 
 TEST(AddedRulesSelection, OnlyVisibleSelectedRulesAreDeleted) {
-  EXPECT_EQ(visibleSelectedRules({1, 3}, {kRules[1], kRules[2]}), QSet<qint64>{3});
-  EXPECT_TRUE(visibleSelectedRules({1, 9}, {kRules[1], kRules[2]}).isEmpty());
+  const VisibleRules visible{kRules, QList<qsizetype>{1, 2}};
+  EXPECT_EQ(visibleSelectedRules({1, 3}, visible), QSet<qint64>{3});
+  EXPECT_TRUE(visibleSelectedRules({1, 9}, visible).isEmpty());
+  EXPECT_EQ(visibleSelectedRules({1, 9}, VisibleRules{kRules, std::nullopt}), QSet<qint64>{1});
 }
 
 }  // namespace

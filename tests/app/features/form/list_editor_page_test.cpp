@@ -168,7 +168,7 @@ TEST_F(ListEditorPageTest, SearchTextsAreJoinedOnAWorkerOncePerList) {
   items->append(u"gammas"_s);
   joinedOnUi = 0;
   rebuild();  // no query: nothing waits for the join
-  QThreadPool::globalInstance()->waitForDone();
+  listSearchPool().waitForDone();  // the list searches' own workers
   state().handleSearch(u"mas"_s);
   tester.pumpAndSettle();
   EXPECT_TRUE(shows(u"gammas"_s));

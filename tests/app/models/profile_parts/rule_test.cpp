@@ -1,4 +1,5 @@
 #include "app/models/rule.h"
+#include "app/models/rule_search_text.h"
 
 #include <gtest/gtest.h>
 
@@ -54,6 +55,10 @@ TEST(RuleParse, LineShapes) {
     EXPECT_FALSE(r.customExit);
     EXPECT_FALSE(r.order);
     EXPECT_EQ(r.rawValue(), QString::fromUtf8(c.rawValue));
+    // A list's search text: the search fields joined by a line feed, after what the buffer held.
+    QString text = QStringLiteral("kept\n");
+    appendRuleSearchText(text, r);
+    EXPECT_EQ(text, QStringLiteral("kept\n") + QStringList(r.searchFields()).join(u'\n'));
   }
 }
 
