@@ -8,8 +8,8 @@
 #include <QSet>
 
 #include <optional>
-#include <ranges>
 
+#include "app/common/indexed_view.h"
 #include "app/common/list_search.h"
 #include "app/common/search.h"
 #include "app/models/rule.h"
@@ -25,10 +25,7 @@ struct VisibleRules {
   qsizetype size() const { return matches ? matches->size() : rules.size(); }
   bool isEmpty() const { return size() == 0; }
   const Rule& operator[](qsizetype i) const { return matches ? rules[(*matches)[i]] : rules[i]; }
-  auto view() const {
-    return std::views::iota(qsizetype(0), size()) |
-           std::views::transform([this](qsizetype i) -> const Rule& { return (*this)[i]; });
-  }
+  IndexedView<VisibleRules> view() const { return IndexedView<VisibleRules>(*this); }
 };
 
 // The rules, in order, whose payload or rule line holds every term of the query. `search` keeps

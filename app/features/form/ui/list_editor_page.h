@@ -13,11 +13,11 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <ranges>
 #include <utility>
 #include <vector>
 
 #include "app/common/id_selection.h"
+#include "app/common/indexed_view.h"
 #include "app/common/list_search.h"
 #include "app/common/search.h"
 #include "app/common/ui/app_localizations_scope.h"
@@ -193,10 +193,7 @@ class ListEditorPageState final : public tk::State<ListEditorPage<T, K>> {
     std::optional<QList<qsizetype>> matches;  // none: every item
     qsizetype size() const { return matches ? matches->size() : items.size(); }
     const T& operator[](qsizetype i) const { return matches ? items[(*matches)[i]] : items[i]; }
-    auto view() const {
-      return std::views::iota(qsizetype(0), size()) |
-             std::views::transform([this](qsizetype i) -> const T& { return (*this)[i]; });
-    }
+    IndexedView<Shown> view() const { return IndexedView<Shown>(*this); }
   };
 
   bool searchable() const { return this->widget().searchTextsOf || this->widget().appendSearchText; }
