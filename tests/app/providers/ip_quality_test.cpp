@@ -206,11 +206,17 @@ TEST_F(IpQualityTest, AnAssumedTypeServesOnlyWhenNothingDeclaresOne) {
   answer(S::geoFlags, 200, R"({"status":"success","org":"Home ISP","as":"AS64501 Home"})");
   answer(S::riskQuery, 200, R"({"risk":{},"isp":{"org":"Other"}})");
   {
+    // Both assumed answers come from the first tier at once: the first to arrive serves, whole.
     const auto [quality, error] = lookup();
     ASSERT_TRUE(quality);
-    EXPECT_EQ(quality->source, S::geoFlags) << "the first assumed answer";
     EXPECT_EQ(quality->type, IpType::residential);
-    EXPECT_EQ(quality->asn, 64501);
+    if (quality->source == S::geoFlags) {
+      EXPECT_EQ(quality->asn, 64501);
+      EXPECT_EQ(quality->organization, QStringLiteral("Home ISP"));
+    } else {
+      EXPECT_EQ(quality->source, S::riskQuery) << "an assumed answer";
+      EXPECT_EQ(quality->organization, QStringLiteral("Other"));
+    }
   }
   answer(S::privacyLookup, 200, R"({"company":{"type":"business","name":"Biz"}})");
   const auto [quality, error] = lookup();
