@@ -70,6 +70,29 @@ def main(program_dir, out_dir):
     print("road: added rules road passed")
 
 
+def target_reads(window, value):
+    """Whether the form's "Split strategy" row shows `value` (not merely its menu item)."""
+    row = pressable(window, "Split strategy")
+    return row is not None and any(value in road.lines_of(a) for a in road.walk(row))
+
+
+def choose_target(window, value):
+    """Picks the rule's target from its menu. A press that lands while the menu still opens is
+    lost; the row is read back, and the menu's item (or the menu, if it closed) pressed again."""
+    press_named(window, "Split strategy", 20)
+    for attempt in range(3):
+        item = eventually(lambda: pressable(window, value), 20, f'"{value}" in the targets\' menu')
+        road.press(item)
+        try:
+            eventually(lambda: target_reads(window, value), 10, f'"{value}" as the rule\'s target')
+            return
+        except RoadError:
+            if attempt == 2:
+                raise
+            if not target_reads(window, value) and pressable(window, value) is None:
+                press_named(window, "Split strategy", 20)
+
+
 def run(session, program, started, site, mixed):
     base = f"http://127.0.0.1:{site}"
     blocked, opened = f"http://{BLOCKED}:{site}/", f"http://{OPEN}:{site}/"
@@ -99,9 +122,7 @@ def run(session, program, started, site, mixed):
     eventually(lambda: focused_field(window), 20, "the content field with the keyboard")
     keys = Keyboard(session.display)
     keys.type(BLOCKED)
-    press_named(window, "Split strategy", 20)
-    press_named(window, "REJECT", 20)
-    eventually(lambda: showing(window, "REJECT"), 20, '"REJECT" as the rule\'s target')
+    choose_target(window, "REJECT")
     session.step("form-filled")
     press_named(window, "Save", 20)
     eventually(lambda: not pressable(window, "Split strategy") and showing(window, BLOCKED), 20,
