@@ -65,8 +65,10 @@ inline bool timedScrollFrames(benchmark::State& state, tk::ViewTester& tester, d
 
 // Rounds of a new page's first frame (build, layout, paint, composite into pixels) in a fresh
 // view of `size`, text and fill caches emptied first, as after start-up. Making and dropping the
-// view run outside the timing.
-inline void timedFirstFrames(benchmark::State& state, QSizeF size, const std::function<tk::WidgetRef()>& page) {
+// view run outside the timing, and `beforeClose` with them (work the page started that must end
+// before its view goes, such as a reply still decoding on a worker).
+inline void timedFirstFrames(benchmark::State& state, QSizeF size, const std::function<tk::WidgetRef()>& page,
+                             const std::function<void()>& beforeClose = {}) {
   for (auto _ : state) {
     state.PauseTiming();
     tk::TextLayoutCache::instance().clear();
@@ -76,6 +78,7 @@ inline void timedFirstFrames(benchmark::State& state, QSizeF size, const std::fu
     tester->pumpWidget(page());
     benchmark::DoNotOptimize(tester->render().constBits());
     state.PauseTiming();
+    if (beforeClose) beforeClose();
     tester.reset();
     state.ResumeTiming();
   }

@@ -172,19 +172,8 @@ BENCHMARK(BM_DashboardOneSecondUpdate)->Unit(benchmark::kMillisecond)->MeasurePr
 void BM_OpenDashboard(benchmark::State& state) {
   DashboardBenchHost bench;
   bench.core->decodeInCall = false;
-  for (auto _ : state) {
-    state.PauseTiming();
-    tk::TextLayoutCache::instance().clear();
-    tk::PainterCanvas::clearCaches();
-    auto tester = std::make_unique<tk::ViewTester>(kDashWindow);
-    state.ResumeTiming();
-    tester->pumpWidget(DashboardBenchHost::page());
-    benchmark::DoNotOptimize(tester->render().constBits());
-    state.PauseTiming();
-    benchsupport::awaitAllLists(*bench.core);
-    tester.reset();
-    state.ResumeTiming();
-  }
+  benchsupport::timedFirstFrames(state, kDashWindow, [] { return DashboardBenchHost::page(); },
+                                 [&] { benchsupport::awaitAllLists(*bench.core); });
   const tk::BlurredMaskStats masks = tk::blurredMaskStats();
   state.counters["masks"] = double(masks.made);
   state.counters["mask_KiB"] = double(masks.bytes >> 10);
