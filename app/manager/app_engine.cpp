@@ -24,7 +24,7 @@
 #include "app/manager/handoff_links.h"
 #include "app/manager/manager_stack.h"
 #include "app/manager/window_manager.h"
-#include "app/manager/test_control.h"
+#include "app/manager/test_control_start.h"
 #include "app/providers/actions/common.h"
 #include "app/providers/actions/profiles.h"
 #include "app/providers/actions/system.h"
@@ -223,11 +223,10 @@ QCoro::Task<void> AppEngine::boot() {
   if (!started && !_bootstrap->failure()) co_return;
   QPointer<AppEngine> engine(this);
   // The reply is written first; the exit then ends the process with its own code.
-  auto control = std::make_unique<TestControl>(*_start, [engine] {
+  _testControl = startTestControl(*_start, [engine] {
     if (!engine) return;
     runLogged(QStringLiteral("Exit failed: "), engine->_start->shutdown());
   });
-  if (control->listen()) _testControl = std::move(control);
 }
 
 void AppEngine::handOff(const QStringList& arguments) {

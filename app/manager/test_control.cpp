@@ -1,4 +1,5 @@
 #include "app/manager/test_control.h"
+#include "app/manager/test_control_start.h"
 
 #include <QFileInfo>
 #include <QLocalServer>
@@ -59,6 +60,12 @@ Json profilesJson(DesktopStart& bootstrap) {
 }
 
 }  // namespace
+
+std::unique_ptr<QObject> startTestControl(DesktopStart& bootstrap, std::function<void()> quit) {
+  auto control = std::make_unique<TestControl>(bootstrap, std::move(quit));
+  if (control->listen()) return control;
+  return nullptr;
+}
 
 TestControl::TestControl(DesktopStart& bootstrap, std::function<void()> quit)
     : _bootstrap(bootstrap), _quit(std::move(quit)) {}

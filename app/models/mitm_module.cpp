@@ -8,11 +8,10 @@ QString MitmModule::toText() const { return recordText(*this); }
 
 QString MitmModule::fileName() const { return QString::number(id) + QStringLiteral(".txt"); }
 
-MitmModule MitmModule::withContent(qint64 scriptCount, bool contentAsksConsent, bool sameText) const {
+MitmModule MitmModule::withContent(qint64 scriptCount, bool contentAsksConsent) const {
   MitmModule m = *this;
   m.scripts = scriptCount;
   m.asksConsent = contentAsksConsent;
-  if (!sameText && m.needsConsent()) m.accepted = std::nullopt;
   if (m.enabled && m.accepted != true && m.needsConsent()) {
     m.enabled = false;
     m.accepted = std::nullopt;

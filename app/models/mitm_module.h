@@ -25,8 +25,8 @@ struct MitmModule {
   std::optional<QString> system;
   qint64 scripts = 0;  // script declarations of the content
   bool asksConsent = false;
-  // The user's answer for the current content; absent while unanswered. An answer never
-  // carries over to new content (see withContent).
+  // The user's answer; absent while unanswered. An agreement covers the module's later texts
+  // too: once on, its updates take effect without asking again (see withContent).
   std::optional<bool> accepted;
   std::optional<DateTime> lastUpdateTime;
 
@@ -51,10 +51,10 @@ struct MitmModule {
   bool awaitsConsent() const { return needsConsent() && accepted != true; }
 
   // The module after its content was read again: the content's script count and consent need
-  // taken over. When the text differs from the one the user answered for, the old answer no
-  // longer counts. A module left needing consent without acceptance is switched off and
-  // awaits an answer, so it never runs unagreed content.
-  MitmModule withContent(qint64 scriptCount, bool contentAsksConsent, bool sameText) const;
+  // taken over. An enabled module whose content needs consent the user has not agreed to is
+  // switched off and awaits an answer, so it never runs unagreed content; an agreed module
+  // stays on whatever its new text, and a disabled one keeps its switch and answer.
+  MitmModule withContent(qint64 scriptCount, bool contentAsksConsent) const;
 };
 
 }  // namespace ov

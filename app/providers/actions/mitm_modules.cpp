@@ -63,11 +63,6 @@ void writeResourceFile(const QString& dir, const QString& name, const QByteArray
   }
 }
 
-std::optional<QString> readModuleTextIfAny(const QString& path) {
-  if (!QFileInfo::exists(path)) return std::nullopt;
-  return readMitmModuleText(path);
-}
-
 bool isPlainFileName(const QString& name) {
   try {
     checkedPathName(QStringLiteral("resource"), name);
@@ -236,8 +231,6 @@ QCoro::Task<MitmModule> MitmModulesAction::_saveSteps(MitmModule module, QString
   }
 
   const QString path = modulesDir() + u'/' + module.fileName();
-  auto readingOld = compute(readModuleTextIfAny, path);
-  const std::optional<QString> oldText = co_await std::move(readingOld);
   QDir().mkpath(modulesDir());
   auto writing = writeAsStringAtomically(path, text);
   co_await std::move(writing);
@@ -252,8 +245,7 @@ QCoro::Task<MitmModule> MitmModulesAction::_saveSteps(MitmModule module, QString
   }
   if (!base || !*alive) co_return module;
 
-  MitmModule stored = base->withContent(content.scriptDeclarations.size(), content.asksConsent(),
-                                        isNew || oldText == text);
+  MitmModule stored = base->withContent(content.scriptDeclarations.size(), content.asksConsent());
   stored.name = content.name.value_or(base->name);
   stored.description = content.description.value_or(QString());
   stored.system = content.system;
@@ -381,8 +373,11 @@ QCoro::Task<void> MitmModulesAction::recheckConsent() {
       asks = true;
     }
     if (!*alive) co_return;
-    // A restored module that now needs an answer it never got is switched off, as after a save.
-    const MitmModule next = module.withContent(scripts, asks, true);
+    // Only the flags change: a restored module keeps its switch and its answer, and one that now
+    // needs an answer it never got stays out of the core until it has one (mitmModuleRuns).
+    MitmModule next = module;
+    next.asksConsent = asks;
+    next.scripts = scripts;
     if (next != module) putModule(next);
   }
 }

@@ -85,16 +85,31 @@ TEST(MitmModuleRecord, AwaitsConsentUntilTheUserAcceptsThisContent) {
   EXPECT_EQ(module(false, 0, false, {}).fileName(), QStringLiteral("7.txt"));
 }
 
-TEST(MitmModuleRecord, NewContentNeedsANewAnswer) {
-  const MitmModule accepted = module(true, 1, false, true);
-  // The same text keeps the agreement; new scripts in a new text do not inherit it.
-  EXPECT_EQ(accepted.withContent(3, false, true), module(true, 3, false, true));
-  EXPECT_EQ(accepted.withContent(3, false, false), module(false, 3, false, std::nullopt));
-  // Content that needs no consent leaves the module as it was.
-  EXPECT_EQ(module(true, 1, false, false).withContent(0, false, false), module(true, 0, false, false));
-  // An enabled module never keeps running content the user did not accept.
-  EXPECT_EQ(module(true, 0, false, std::nullopt).withContent(0, true, true), module(false, 0, true, std::nullopt));
-  EXPECT_EQ(module(false, 0, false, false).withContent(2, false, false), module(false, 2, false, std::nullopt));
+TEST(MitmModuleRecord, NewContentFollowsTheConsentTable) {
+  // {module before, content's scripts, content asks consent, module after}, one row a line of
+  // the consent table.
+  struct Case {
+    MitmModule before;
+    qint64 scripts;
+    bool asks;
+    MitmModule after;
+  };
+  const std::vector<Case> cases{
+      // Content needing no consent leaves the switch and the answer as they were.
+      {module(true, 1, false, false), 0, false, module(true, 0, false, false)},
+      {module(false, 0, false, std::nullopt), 0, false, module(false, 0, false, std::nullopt)},
+      // Enabled without an agreement: new scripts or edits switch it off to be asked.
+      {module(true, 0, false, std::nullopt), 0, true, module(false, 0, true, std::nullopt)},
+      {module(true, 0, false, false), 2, false, module(false, 2, false, std::nullopt)},
+      // Agreed: any new text keeps it on ("its updates take effect without asking again").
+      {module(true, 1, false, true), 3, false, module(true, 3, false, true)},
+      {module(true, 1, false, true), 1, true, module(true, 1, true, true)},
+      // Disabled: the switch and the answer stay, whatever the text.
+      {module(false, 0, false, false), 2, false, module(false, 2, false, false)},
+      {module(false, 1, false, true), 4, true, module(false, 4, true, true)},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(c.before.withContent(c.scripts, c.asks), c.after) << c.before.toText().toStdString();
 }
 
 TEST(FileInfoOfFile, SizeAndValidModificationTime) {

@@ -193,7 +193,7 @@ TEST_F(MitmStoreTest, ScriptsOfEveryFormatAreCountedAndAskedFor) {
   }
 }
 
-TEST_F(MitmStoreTest, AnAnswerHoldsForTheTextItWasGivenFor) {
+TEST_F(MitmStoreTest, AnAgreementHoldsForTheModulesLaterTexts) {
   const QString url = serve("/s.js", "body()");
   MitmModule m = await(store().create(kScript.arg(url)));
   const int appliesBefore = setup->applies.size();
@@ -201,11 +201,13 @@ TEST_F(MitmStoreTest, AnAnswerHoldsForTheTextItWasGivenFor) {
   EXPECT_EQ(consentOf(stored(m.id)), (Consent{true, true, 1, false}));
   EXPECT_GT(setup->applies.size(), appliesBefore);  // a module that now runs is applied
 
-  // Saved again unchanged it keeps running; a new text needs a new answer.
+  // Once on, its updates take effect without asking again: saved unchanged, or with one more
+  // script, it keeps running.
   m = await(store().edit(stored(m.id), kScript.arg(url)));
   EXPECT_EQ(consentOf(stored(m.id)), (Consent{true, true, 1, false}));
   m = await(store().edit(stored(m.id), kScript.arg(url) + u"t = type=cron,cronexp=\"0 * * * *\",script-path=%1\n"_qs.arg(url)));
-  EXPECT_EQ(consentOf(stored(m.id)), (Consent{false, std::nullopt, 2, false}));
+  EXPECT_EQ(consentOf(stored(m.id)), (Consent{true, true, 2, false}));
+  EXPECT_EQ(container->read(runningMitmModulesProvider).size(), 1);
 
   await(store().recordConsent(m.id, false, false));
   EXPECT_EQ(consentOf(stored(m.id)), (Consent{false, false, 2, false}));
@@ -346,7 +348,8 @@ TEST_F(MitmStoreTest, ARestoredModuleIsCheckedAgainstItsFile) {
     m.lastUpdateTime = DateTime::now();
     return m;
   };
-  // Restored enabled and asking nothing, but its file edits the DNS: switched off to be asked.
+  // Restored enabled and asking nothing, but its file edits the DNS: it keeps its switch and
+  // now asks, so it stays out of the core until answered.
   storeRow(row(1, true, std::nullopt, false));
   writeFile(modulePath(row(1, true, {}, false)), kNetwork.toUtf8());
   // Agreed to before: keeps running with the new flag.
@@ -357,7 +360,7 @@ TEST_F(MitmStoreTest, ARestoredModuleIsCheckedAgainstItsFile) {
   // Asked before, now plain.
   storeRow(row(4, true, std::nullopt, true));
   writeFile(modulePath(row(4, true, {}, false)), "[MITM]\nhostname = p.test\n");
-  // Stored by a reader that missed its script: counted again, off until answered.
+  // Stored by a reader that missed its script: counted again, kept out until answered.
   storeRow(row(5, true, std::nullopt, false));
   writeFile(modulePath(row(5, true, {}, false)), kScript.arg(u"https://s.test/a.js"_qs).toUtf8());
   // The same for a YAML override's script and a Quantumult X task.
@@ -366,13 +369,17 @@ TEST_F(MitmStoreTest, ARestoredModuleIsCheckedAgainstItsFile) {
   storeRow(row(7, true, std::nullopt, false));
   writeFile(modulePath(row(7, true, {}, false)), kQxTask.arg(u"https://s.test/a.js"_qs).toUtf8());
   await(store().recheckConsent());
-  EXPECT_EQ(consentOf(stored(1)), (Consent{false, std::nullopt, 0, true}));
+  EXPECT_EQ(consentOf(stored(1)), (Consent{true, std::nullopt, 0, true}));
   EXPECT_EQ(consentOf(stored(2)), (Consent{true, true, 0, true}));
   EXPECT_EQ(consentOf(stored(3)), (Consent{false, std::nullopt, 0, true}));
   EXPECT_EQ(consentOf(stored(4)), (Consent{true, std::nullopt, 0, false}));
-  EXPECT_EQ(consentOf(stored(5)), (Consent{false, std::nullopt, 1, false}));
-  EXPECT_EQ(consentOf(stored(6)), (Consent{false, std::nullopt, 1, false}));
-  EXPECT_EQ(consentOf(stored(7)), (Consent{false, std::nullopt, 1, false}));
+  EXPECT_EQ(consentOf(stored(5)), (Consent{true, std::nullopt, 1, false}));
+  EXPECT_EQ(consentOf(stored(6)), (Consent{true, std::nullopt, 1, false}));
+  EXPECT_EQ(consentOf(stored(7)), (Consent{true, std::nullopt, 1, false}));
+  // Of the switched-on modules only the agreed one and the plain one run.
+  for (qint64 id : {1, 5, 6, 7}) EXPECT_FALSE(mitmModuleRuns(stored(id))) << id;
+  EXPECT_TRUE(mitmModuleRuns(stored(2)));
+  EXPECT_TRUE(mitmModuleRuns(stored(4)));
 }
 
 // No module reaches the core's configuration in this version: the modules that would run are
