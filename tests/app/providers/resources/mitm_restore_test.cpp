@@ -1,5 +1,5 @@
 // The restore's module step as the backup environment runs it: a restored module whose file
-// runs a script is off until the user answers, whatever its restored record said.
+// runs a script keeps its switch and its answer, and never runs unanswered.
 
 #include "app/common/file.h"
 #include "app/database/copies/positioned_copies.h"
@@ -13,7 +13,7 @@
 namespace ov::test {
 namespace {
 
-TEST(MitmRestoreStep, ARestoredScriptedModuleWaitsForItsAnswer) {
+TEST(MitmRestoreStep, ARestoredScriptedModuleDoesNotRunUnanswered) {
   ov::testing::ScopedAppFolder folder;
   QTemporaryDir dbDir;
   Database db([p = dbDir.filePath(QStringLiteral("db.sqlite"))] { return p; });
@@ -48,14 +48,13 @@ TEST(MitmRestoreStep, ARestoredScriptedModuleWaitsForItsAnswer) {
   }, 10000));
   const QList<MitmModule> rows = ov::testing::await(db.run([](SqliteConnection& c) { return MitmModulesDao::query(c); }));
   ASSERT_EQ(rows.size(), 2);
-  EXPECT_FALSE(rows[0].enabled);
+  EXPECT_TRUE(rows[0].enabled);
   EXPECT_EQ(rows[0].scripts, 1);
   EXPECT_EQ(rows[0].accepted, std::nullopt);
+  EXPECT_FALSE(mitmModuleRuns(rows[0]));
   EXPECT_TRUE(rows[1].enabled);
   EXPECT_EQ(rows[1].accepted, true);
-  const QList<MitmModule> waiting = container.read(mitmModulesToAgreeProvider);
-  ASSERT_EQ(waiting.size(), 1);
-  EXPECT_EQ(waiting.front().id, 41);
+  EXPECT_TRUE(mitmModuleRuns(rows[1]));
   // The module's file is still in use: the sweep kept it.
   EXPECT_TRUE(QFileInfo::exists(appPath().mitmModulesDirPath() + u'/' + restored.fileName()));
 }
