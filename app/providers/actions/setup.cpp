@@ -513,8 +513,9 @@ QCoro::Task<SetupBuild> SetupAction::getProfile(PatchClashConfig effectivePatch,
   auto building = makeRealProfileTask(std::move(input));
   const FinalConfig built = co_await std::move(building);
   if (!base) co_return SetupBuild{std::nullopt, built.counts, built.md5, built.yaml};
-  const AppliedConfigCounts counts{built.counts.groups + base->proxyGroups, built.counts.proxies + base->proxies,
-                                   built.counts.rules + base->rules};
+  // The base's proxies and groups are in the built configuration already; only its rules stay
+  // in the core's copy of the file.
+  const AppliedConfigCounts counts{built.counts.groups, built.counts.proxies, built.counts.rules + base->rules};
   co_return SetupBuild{SetupBase{basePath, built.yaml}, counts, toMd5(built.md5 + base->digest), built.yaml};
 }
 

@@ -31,10 +31,12 @@ TEST_F(SetupPipeline, APlainProfileIsParsedByTheCoreAndAppliedOnce) {
   EXPECT_TRUE(feedback->banners.isEmpty()) << feedback->banners.join(u'\n').toStdString();
   ASSERT_TRUE(globalState().appliedConfigMd5);
   EXPECT_EQ(globalState().appliedConfigMd5->size(), 32);
-  // The core's counts of the profile file plus the overlay's (which adds no rules).
+  // The profile's own counts: its rules from the core's copy of the file, its proxies and
+  // groups once (the built configuration holds them already).
   ASSERT_TRUE(globalState().appliedConfigCounts);
   EXPECT_EQ(globalState().appliedConfigCounts->rules, 1);
-  EXPECT_GE(globalState().appliedConfigCounts->groups, 1);
+  EXPECT_EQ(globalState().appliedConfigCounts->groups, 1);
+  EXPECT_EQ(globalState().appliedConfigCounts->proxies, 1);
   EXPECT_EQ(coreGroups(), QList<QString>{QStringLiteral("Auto")});
   // The core read the profile file itself: nothing was written for it.
   EXPECT_FALSE(QFile::exists(appPath().configFilePath()));
