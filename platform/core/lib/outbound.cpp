@@ -36,10 +36,6 @@ std::string connectFailureKind(const boost::system::error_code& code) {
   return "unreachable";
 }
 
-}  // namespace
-
-namespace {
-
 // Connects to the first of `candidates` that answers (all at once with tcp-concurrent), leaving
 // out what the relay guard refuses; `what` names the destination in a failure.
 asio::awaitable<void> connectGuarded(tcp::socket& socket, const std::vector<tcp::endpoint>& candidates, const std::string& what) {
