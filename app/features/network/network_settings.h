@@ -18,15 +18,16 @@
 
 namespace ov {
 
-// The keep-alive rows take whole seconds from 0 to the largest unsigned 32-bit value.
-inline constexpr qint64 kKeepAliveMax = 4294967295;
-// Ten digits hold every accepted value; the field takes no more.
+// The keep-alive rows take whole seconds from 0 to 32767, the most Linux sets for
+// TCP_KEEPIDLE and TCP_KEEPINTVL: the core refuses a configuration with more.
+inline constexpr qint64 kKeepAliveMax = 32767;
+// Ten characters: a value past the limit can be typed, and is refused with the limit named.
 inline constexpr int kKeepAliveMaxLength = 10;
 inline constexpr int kBypassDomainMaxLength = 512;
 inline constexpr int kInterfaceNameMaxLength = 64;
 
 // The trimmed text as a whole number of seconds: "… must be a number", "… must be between 0 and
-// 4294967295", or nothing when it is accepted.
+// 32767", or nothing when it is accepted.
 std::optional<QString> keepAliveIssue(const QString& text, const QString& title, const AppLocalizations& messages);
 // The accepted text's value (call after keepAliveIssue found nothing).
 qint64 keepAliveValueOf(const QString& text);

@@ -16,6 +16,9 @@
 
 namespace ov {
 
+// The longest "udp-timeout" the core takes: a day, in seconds.
+inline constexpr qint64 kTunUdpTimeoutMax = 86400;
+
 // The keys offered for adding, in enumeration order: the core reads every other key too, but
 // GSO, the interface lists and the user-ID and port lists are kept only for entries that reach a
 // key set another way.

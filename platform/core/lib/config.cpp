@@ -212,6 +212,16 @@ std::string Config::listenAddress() const {
   return bindAddress == "*" || bindAddress.empty() ? "0.0.0.0" : bindAddress;
 }
 
+std::string Config::listenAddressFor(const std::string& written) const {
+  if (written.empty()) return listenAddress();
+  if (allowLan) return written;
+  boost::system::error_code ec;
+  const boost::asio::ip::address a = boost::asio::ip::make_address(written, ec);
+  const bool loopback = !ec && (a.is_loopback() || (a.is_v6() && a.to_v6().is_v4_mapped() &&
+                                                    boost::asio::ip::make_address_v4(boost::asio::ip::v4_mapped, a.to_v6()).is_loopback()));
+  return loopback ? written : "127.0.0.1";
+}
+
 namespace {
 
 YAML::Node loadMap(const std::string& text) {
@@ -321,19 +331,7 @@ Config readConfig(const YAML::Node& root) {
       throw ConfigError("find-process-mode \"" + c.findProcessMode + "\" is not always, strict or off" + at(root["find-process-mode"]));
   }
   if (root["dns"] && !root["dns"].IsNull()) c.dns = readDnsSection(root["dns"]);
-  if (const YAML::Node hosts = root["hosts"]) {
-    if (!hosts.IsMap()) throw ConfigError("hosts must be a mapping" + at(hosts));
-    for (const auto& entry : hosts) {
-      const std::string name = lowerCopy(scalar<std::string>(entry.first, "hosts name"));
-      // A list of addresses answers with its first.
-      const YAML::Node value = entry.second.IsSequence() && entry.second.size() > 0 ? entry.second[0] : entry.second;
-      const std::string address = scalar<std::string>(value, "hosts address");
-      boost::system::error_code ec;
-      boost::asio::ip::make_address(address, ec);
-      if (ec) throw ConfigError("hosts entry \"" + name + "\" is not an address" + at(value));
-      c.hosts[name] = address;
-    }
-  }
+  if (const YAML::Node hosts = root["hosts"]) c.hosts = readHosts(hosts);
   if (root["mixed-port"]) c.mixedPort = port(root["mixed-port"], "mixed-port");
   if (root["allow-lan"]) c.allowLan = scalar<bool>(root["allow-lan"], "allow-lan");
   if (root["bind-address"]) c.bindAddress = scalar<std::string>(root["bind-address"], "bind-address");

@@ -146,6 +146,14 @@ struct DnsConfig {
   std::shared_ptr<const GeoData> geo;
 };
 
+// A "hosts" value: its addresses (one, or each of a list), or a name that answers in its place,
+// looked up in turn (the hosts again, then the resolver's servers).
+struct HostsEntry {
+  std::vector<std::string> addresses;
+  std::string alias;  // lower case, without a final dot; empty when addresses are given
+  bool operator==(const HostsEntry&) const = default;
+};
+
 struct Config {
   uint16_t mixedPort = 0;  // 0: no mixed listener
   bool allowLan = false;
@@ -154,7 +162,7 @@ struct Config {
   LogLevel logLevel = LogLevel::info;
   std::string findProcessMode = "strict";  // "always", "strict" (when a rule asks) or "off"
   DnsConfig dns;
-  std::map<std::string, std::string> hosts;  // lower-case name to address
+  std::map<std::string, HostsEntry> hosts;  // by lower-case name
   std::map<std::string, std::string> authentication;  // user to password
   std::vector<ProxyDef> proxies;
   std::vector<GroupDef> groups;
@@ -182,6 +190,9 @@ struct Config {
   void index();
   // The address the mixed listener binds: loopback unless LAN access is allowed.
   std::string listenAddress() const;
+  // Where a listener whose written "listen" is `written` binds: that address while LAN access is
+  // allowed or when it is a loopback one, else 127.0.0.1; none written: listenAddress().
+  std::string listenAddressFor(const std::string& written) const;
 };
 
 // A configuration the core refuses; the text names the line where the YAML reader gives one.

@@ -11,6 +11,8 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <fstream>
 
 #include "platform/core/lib/config_decrypt.h"
@@ -294,7 +296,7 @@ void Core::applyTun(const Config& now) {
 }
 
 void Core::applyListeners(const Config& now) {
-  if (_listening) _inbounds.apply(now.inbounds, now.listenAddress());
+  if (_listening) _inbounds.apply(now);
   try {
     _controller.apply(now.controller);
   } catch (const boost::system::system_error& e) {
@@ -377,20 +379,39 @@ void Core::finishSetup(SetupCall call, CompiledConfig compiled) {
 
 Core::UpdateCall Core::updateCall(const Json& args) {
   object(args);
+  // Every key below is carried out on the running configuration; any other is refused by name,
+  // so that no setting is answered with success and left undone.
+  static constexpr std::array kTaken{"tun", "mixed-port", "allow-lan", "find-process-mode", "mode", "log-level", "ipv6",
+                                     "tcp-concurrent", "external-controller", "secret", "unified-delay", "authentication",
+                                     "geo-auto-update", "geo-update-interval", "geox-url", "options"};
+  for (const auto& [key, value] : args.items())
+    if (std::find(kTaken.begin(), kTaken.end(), key) == kTaken.end())
+      throw invalid("config.update does not take \"" + key + "\": only a new config.setup changes it");
   UpdateCall call;
   if (const auto it = args.find("mixed-port"); it != args.end()) {
     if (!it->is_number_integer() || *it < 0 || *it > 65535) throw invalid("\"mixed-port\" must be a port number");
     call.mixedPort = it->get<uint16_t>();
   }
-  if (const auto it = args.find("allow-lan"); it != args.end() && !it->is_null()) call.allowLan = flag(args, "allow-lan", false);
+  // A null flag is one the program leaves as it is.
+  for (auto [key, into] : {std::pair{"allow-lan", &call.allowLan}, std::pair{"ipv6", &call.ipv6},
+                           std::pair{"unified-delay", &call.unifiedDelay}, std::pair{"tcp-concurrent", &call.tcpConcurrent},
+                           std::pair{"geo-auto-update", &call.geoAutoUpdate}})
+    if (const auto it = args.find(key); it != args.end() && !it->is_null()) *into = flag(args, key, false);
   if (const auto it = args.find("mode"); it != args.end()) {
     const std::string mode = text(args, "mode");
     if (mode != "rule" && mode != "global" && mode != "direct") throw invalid("\"mode\" must be rule, global or direct");
     call.mode = mode;
   }
-  if (const auto it = args.find("authentication"); it != args.end() && it->is_array()) {
+  // A value of the wrong kind is refused like a wrong key, never passed over.
+  auto given = [&](const char* key, bool (Json::*kind)() const, const char* what) -> const Json* {
+    const auto it = args.find(key);
+    if (it == args.end() || it->is_null()) return nullptr;
+    if (!((*it).*kind)()) throw invalid(std::string("\"") + key + "\" must be " + what);
+    return &*it;
+  };
+  if (const Json* list = given("authentication", &Json::is_array, "a list of user:password texts")) {
     call.authentication.emplace();
-    for (const auto& entry : *it) {
+    for (const auto& entry : *list) {
       const std::string s = entry.is_string() ? entry.get<std::string>() : "";
       const size_t colon = s.find(':');
       if (colon == std::string::npos || colon == 0) throw invalid("authentication entries are user:password");
@@ -407,21 +428,19 @@ Core::UpdateCall Core::updateCall(const Json& args) {
     if (mode != "always" && mode != "strict" && mode != "off") throw invalid("\"find-process-mode\" must be always, strict or off");
     call.findProcessMode = mode;
   }
-  if (const auto it = args.find("geo-auto-update"); it != args.end() && !it->is_null()) call.geoAutoUpdate = flag(args, "geo-auto-update", false);
   if (const auto it = args.find("geo-update-interval"); it != args.end() && !it->is_null()) {
     if (!it->is_number_integer() || *it < 1 || *it > kMaxIntervalSeconds / 3600)
       throw invalid("\"geo-update-interval\" must be a number of hours from 1 to " + std::to_string(kMaxIntervalSeconds / 3600));
     call.geoUpdateInterval = it->get<int64_t>();
   }
-  if (const auto it = args.find("geox-url"); it != args.end() && it->is_object()) {
+  if (const Json* urls = given("geox-url", &Json::is_object, "a map of texts for mmdb, asn, geoip and geosite")) {
     call.geoXUrl.emplace();
-    for (const auto& [key, url] : it->items()) {
+    for (const auto& [key, url] : urls->items()) {
       if (geoFileOf(key).empty() || !url.is_string()) throw invalid("\"geox-url\" takes texts for mmdb, asn, geoip and geosite");
       (*call.geoXUrl)[key] = url.get<std::string>();
     }
   }
-  if (const auto options = args.find("options"); options != args.end() && options->is_object())
-    call.options = checkedOptions(*options);
+  if (const Json* options = given("options", &Json::is_object, "an object")) call.options = checkedOptions(*options);
   for (auto [key, into] : {std::pair{"external-controller", &call.externalController}, std::pair{"secret", &call.secret}})
     if (const auto it = args.find(key); it != args.end() && !it->is_null()) *into = text(args, key);
   if (call.externalController && !call.externalController->empty() && !parseControllerAddress(*call.externalController))
@@ -437,6 +456,10 @@ Core::UpdateCall Core::updateCall(const Json& args) {
 void Core::UpdateCall::applyTo(Config& config) const {
   if (mixedPort) config.mixedPort = *mixedPort;
   if (allowLan) config.allowLan = *allowLan;
+  // The sockets' options, the resolver and the delay tests read these when the result is swapped in.
+  if (ipv6) config.general.ipv6 = *ipv6;
+  if (unifiedDelay) config.general.unifiedDelay = *unifiedDelay;
+  if (tcpConcurrent) config.general.tcpConcurrent = *tcpConcurrent;
   if (mode) config.mode = *mode;
   if (authentication) config.authentication = *authentication;
   if (logLevel) config.logLevel = *logLevel;
@@ -488,7 +511,7 @@ Json Core::dispatch(const std::string& method, const Json& args) {
   if (method == "listener.start") {
     const Config& c = _router.config();
     _listening = true;
-    _inbounds.apply(c.inbounds, c.listenAddress());
+    _inbounds.apply(c);
     if (c.mixedPort == 0) return nullptr;
     try {
       _listener.start(c.listenAddress(), c.mixedPort);

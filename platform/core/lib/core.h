@@ -85,7 +85,7 @@ private:
   };
   struct UpdateCall {
     std::optional<uint16_t> mixedPort;
-    std::optional<bool> allowLan;
+    std::optional<bool> allowLan, ipv6, unifiedDelay, tcpConcurrent;
     std::optional<std::string> mode, findProcessMode;
     std::optional<std::map<std::string, std::string>> authentication;
     std::optional<LogLevel> logLevel;

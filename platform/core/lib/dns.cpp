@@ -275,11 +275,22 @@ asio::awaitable<Resolution> Resolver::resolve(std::string name, std::string init
   }
   name = lowerCopy(name);
   if (!name.empty() && name.back() == '.') name.pop_back();
-  if (const auto it = _hosts.find(name); it != _hosts.end()) {
-    out.addresses.push_back(asio::ip::make_address(it->second));
-    out.queryIds.push_back(report(name, out.addresses[0].is_v6() ? kTypeAAAA : kTypeA, initiator, "hosts", false,
-                                  out.addresses, "NOERROR", "", 0));
-    co_return out;
+  // A hosts alias stands for its name: that name is looked up in turn, the hosts first.
+  const std::string asked = name;
+  for (int step = 0;; ++step) {
+    const auto it = _hosts.find(name);
+    if (it == _hosts.end()) break;
+    if (it->second.alias.empty()) {
+      for (const auto& a : it->second.addresses) out.addresses.push_back(asio::ip::make_address(a));  // checked when read
+      out.queryIds.push_back(report(name, out.addresses[0].is_v6() ? kTypeAAAA : kTypeA, initiator, "hosts", false,
+                                    out.addresses, "NOERROR", "", 0));
+      co_return out;
+    }
+    if (step == kMaxHostsAliases) {
+      out.error = "the hosts aliases of " + asked + " go on past " + std::to_string(kMaxHostsAliases) + " names";
+      co_return out;
+    }
+    name = it->second.alias;
   }
   if (_dns.enable && _dns.useSystemHosts)
     if (const auto it = _dns.systemHosts.find(name); it != _dns.systemHosts.end()) {

@@ -107,7 +107,9 @@ private:
   const CoreLog& _log;
   EventSink _events;
   DnsConfig _dns;
-  std::map<std::string, std::string> _hosts;
+  std::map<std::string, HostsEntry> _hosts;
+  // Aliases followed for one name at most: a longer chain (or one that comes back) answers nothing.
+  static constexpr int kMaxHostsAliases = 8;
   bool _ipv6 = true;  // the top-level "ipv6"
   DnsCache _cache;
   int64_t _nextQueryId = 1;

@@ -2,9 +2,11 @@
 #include "platform/core/lib/ascii_text.h"
 
 #include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <optional>
 #include <sstream>
+#include <string_view>
 
 #include "platform/core/lib/dns_server.h"
 #include "platform/core/lib/rules.h"
@@ -155,6 +157,64 @@ std::map<std::string, std::string> readSystemHosts(const std::string& path) {
     while (words >> name) names.emplace(lowerCopy(name), address);
   }
   return names;
+}
+
+namespace {
+
+// A name a DNS query can carry: dot-separated labels of 1 to 63 letters, digits, '-' or '_',
+// 253 bytes at most (a final dot aside).
+bool isDomainName(std::string_view name) {
+  if (!name.empty() && name.back() == '.') name.remove_suffix(1);
+  if (name.empty() || name.size() > 253) return false;
+  size_t label = 0;
+  for (const char c : name) {
+    if (c == '.') {
+      if (label == 0) return false;
+      label = 0;
+    } else if (std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_') {
+      if (++label > 63) return false;
+    } else {
+      return false;
+    }
+  }
+  return label > 0;
+}
+
+}  // namespace
+
+std::map<std::string, HostsEntry> readHosts(const YAML::Node& node) {
+  if (!node.IsMap()) throw ConfigError("hosts must be a mapping" + at(node));
+  std::map<std::string, HostsEntry> hosts;
+  for (const auto& entry : node) {
+    const std::string name = lowerCopy(yaml_read::scalar<std::string>(entry.first, "hosts name"));
+    const std::string who = "hosts entry \"" + name + "\"";
+    HostsEntry out;
+    const YAML::Node value = entry.second;
+    if (value.IsSequence()) {
+      if (value.size() == 0) throw ConfigError(who + " lists no address" + at(value));
+      for (const auto& item : value) {
+        const std::string address = yaml_read::scalar<std::string>(item, who);
+        boost::system::error_code ec;
+        boost::asio::ip::make_address(address, ec);
+        if (ec) throw ConfigError(who + ": \"" + address + "\" in its list is not an address" + at(item));
+        out.addresses.push_back(address);
+      }
+    } else {
+      const std::string text = yaml_read::scalar<std::string>(value, who);
+      boost::system::error_code ec;
+      boost::asio::ip::make_address(text, ec);
+      if (!ec) {
+        out.addresses.push_back(text);
+      } else if (isDomainName(text)) {
+        out.alias = lowerCopy(text);
+        if (out.alias.back() == '.') out.alias.pop_back();
+      } else {
+        throw ConfigError(who + ": \"" + text + "\" is neither an address nor a domain name" + at(value));
+      }
+    }
+    hosts[name] = std::move(out);
+  }
+  return hosts;
 }
 
 NameServer parseNameServer(const std::string& text) {

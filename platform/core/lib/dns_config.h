@@ -36,6 +36,10 @@ inline constexpr const char* kSystemHostsPath = "/etc/hosts";
 // the file cannot be read.
 std::map<std::string, std::string> readSystemHosts(const std::string& path);
 
+// The configuration's "hosts": a name's address, list of addresses, or a domain name that
+// answers in its place. Throws ConfigError naming the entry whose value is none of these.
+std::map<std::string, HostsEntry> readHosts(const YAML::Node& node);
+
 // Throws ConfigError on a malformed section; a server of a kind not spoken is left out with
 // the reason in `skipped`.
 DnsConfig readDnsSection(const YAML::Node& node);

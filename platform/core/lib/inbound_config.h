@@ -16,7 +16,7 @@ namespace ovplat::core {
 struct InboundDef {
   std::string name;    // the entry's; DEFAULT-HTTP, DEFAULT-SOCKS, DEFAULT-REDIR, DEFAULT-TPROXY for the ports
   std::string type;    // "http", "socks", "mixed", "redir", "tproxy"
-  std::string listen;  // an address; empty: loopback unless LAN access is allowed
+  std::string listen;  // an address, loopback in its place while LAN access is off; empty: the mixed port's
   uint16_t port = 0;   // 0 in an entry: any free port
   bool udp = true;     // tproxy: datagrams too
   bool operator==(const InboundDef&) const = default;

@@ -176,17 +176,18 @@ void InboundSet::setLimits(const ListenerLimits& limits) {
   }
 }
 
-void InboundSet::apply(const InboundsConfig& inbounds, const std::string& lanAddress) {
+void InboundSet::apply(const Config& config) {
+  const InboundsConfig& inbounds = config.inbounds;
   std::vector<std::unique_ptr<Running>> kept;
   for (const auto& def : inbounds.listeners) {
-    const std::string address = def.listen.empty() ? lanAddress : def.listen;
+    const std::string address = config.listenAddressFor(def.listen);
     const auto same = std::find_if(_running.begin(), _running.end(), [&](const auto& r) { return r && r->def == def && r->address == address; });
     if (same != _running.end()) kept.push_back(std::move(*same));
   }
   // The rest go before the new ones bind: a port may move from one entry to another.
   _running = std::move(kept);
   for (const auto& def : inbounds.listeners) {
-    const std::string address = def.listen.empty() ? lanAddress : def.listen;
+    const std::string address = config.listenAddressFor(def.listen);
     const bool running = std::any_of(_running.begin(), _running.end(), [&](const auto& r) { return r->def == def && r->address == address; });
     if (!running) start(def, address);
   }

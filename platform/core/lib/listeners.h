@@ -39,9 +39,10 @@ public:
   void setMitm(MitmEngine* mitm) { _mitm = mitm; }
   void setLimits(const ListenerLimits& limits);
 
-  // Listens as `inbounds` say (`lanAddress` where an inbound names none), keeping those that
-  // did not change; a listener that cannot bind is logged with its name and left out.
-  void apply(const InboundsConfig& inbounds, const std::string& lanAddress);
+  // Listens as the configuration's inbounds say, each where `listenAddressFor` puts it (on
+  // loopback while LAN access is off, whatever it names), keeping those that did not change; a
+  // listener that cannot bind is logged with its name and left out.
+  void apply(const Config& config);
   void stop();
   // The port a listener of that name is bound to; 0 when none is.
   uint16_t port(const std::string& name) const;

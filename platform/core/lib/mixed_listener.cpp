@@ -219,31 +219,27 @@ asio::awaitable<bool> Session::open(const std::string& asked, uint16_t port) {
     const bool found = co_await resolveServer(hops.front(), *conn, host, port);
     if (!found) co_return false;
   }
-  std::vector<std::string> targets = {host};
-  if (!upstream) {
-    // DIRECT: the core's resolver gives the address, unless the rules already asked it.
-    const bool found = co_await resolveDirect(host, port, resolved, *conn);
-    if (!found) co_return false;
-    targets.clear();
-    for (const auto& a : resolved->addresses) targets.push_back(a.to_string());
-  }
+  // DIRECT: the core's resolver gives the addresses, unless the rules already asked it.
+  if (!upstream && !co_await resolveDirect(host, port, resolved, *conn)) co_return false;
   if (log.enabled(LogLevel::info)) log.info(describe(host, port) + " via " + chainText(conn->chains) + " (" + ruleText(*conn) + ")");
-  // Each address in turn until one answers, as the system's own connect would.
   std::string failure, kind;
   conn->mark(conn->timing.dialStart);
-  for (const auto& target : targets) {
-    failure.clear();
-    if (!upstream) conn->destinationIP = target;
-    try {
-      conn->tunnel = co_await dialChain(conn->remote, hops, target, port);
-    } catch (const DialError& e) {
-      failure = e.what();
-      kind = e.kind;
+  try {
+    if (upstream) {
+      conn->tunnel = co_await dialChain(conn->remote, hops, host, port);
+      dialled = Dialled{hops.back(), host, port};
+    } else {
+      // Each address in turn until one answers, as the system's own connect would, or all at
+      // once with tcp-concurrent.
+      conn->destinationIP = resolved->addresses.front().to_string();
+      co_await connectToAny(conn->remote, resolved->addresses, port);
+      boost::system::error_code ignored;
+      conn->destinationIP = conn->remote.remote_endpoint(ignored).address().to_string();
+      dialled = Dialled{std::nullopt, conn->destinationIP, port};
     }
-    if (failure.empty()) {
-      dialled = Dialled{upstream ? std::optional(hops.back()) : std::nullopt, target, port};
-      break;
-    }
+  } catch (const DialError& e) {
+    failure = e.what();
+    kind = e.kind;
     boost::system::error_code ignored;
     conn->remote.close(ignored);
   }

@@ -36,35 +36,53 @@ std::string connectFailureKind(const boost::system::error_code& code) {
   return "unreachable";
 }
 
+// Connects to the first of `candidates` that answers (all at once with tcp-concurrent), leaving
+// out what the relay guard refuses; `what` names the destination in a failure.
+asio::awaitable<void> connectGuarded(tcp::socket& socket, const std::vector<tcp::endpoint>& candidates, const std::string& what) {
+  try {
+    std::vector<tcp::endpoint> endpoints;
+    std::optional<std::string> why;
+    for (const auto& candidate : candidates) {
+      if (auto refusal = RelayGuard::instance().refusal(candidate)) why = std::move(refusal);
+      else endpoints.push_back(candidate);
+    }
+    if (endpoints.empty() && why) throw DialError("connect to " + what + ": " + *why, "other");
+    co_await connectMarked(socket, endpoints);
+    socket.set_option(tcp::no_delay(true));
+  } catch (const boost::system::system_error& e) {
+    throw DialError("connect to " + what + ": " + e.code().message(), connectFailureKind(e.code()));
+  }
+}
+
 }  // namespace
 
 asio::awaitable<void> connectTo(tcp::socket& socket, const std::string& host, uint16_t port) {
+  const std::string what = host + ":" + std::to_string(port);
   boost::system::error_code ec;
   const auto address = asio::ip::make_address(host, ec);
-  try {
-    const auto refused = [&](const std::string& why) {
-      return DialError("connect to " + host + ":" + std::to_string(port) + ": " + why, "other");
-    };
-    if (!ec) {
-      if (const auto why = RelayGuard::instance().refusal({address, port})) throw refused(*why);
-      const std::vector<tcp::endpoint> only = {tcp::endpoint(address, port)};
-      co_await connectMarked(socket, only);
-    } else {
+  std::vector<tcp::endpoint> candidates;
+  if (!ec) {
+    candidates.emplace_back(address, port);
+  } else {
+    try {
       tcp::resolver resolver(socket.get_executor());
-      const auto results = co_await resolver.async_resolve(host, std::to_string(port), asio::use_awaitable);
-      std::vector<tcp::endpoint> endpoints;
-      std::optional<std::string> why;
-      for (const auto& result : results) {
-        if (auto refusal = RelayGuard::instance().refusal(result.endpoint())) why = std::move(refusal);
-        else endpoints.push_back(result.endpoint());
-      }
-      if (endpoints.empty() && why) throw refused(*why);
-      co_await connectMarked(socket, endpoints);
+      for (const auto& result : co_await resolver.async_resolve(host, std::to_string(port), asio::use_awaitable))
+        candidates.push_back(result.endpoint());
+    } catch (const boost::system::system_error& e) {
+      throw DialError("connect to " + what + ": " + e.code().message(), connectFailureKind(e.code()));
     }
-    socket.set_option(tcp::no_delay(true));
-  } catch (const boost::system::system_error& e) {
-    throw DialError("connect to " + host + ":" + std::to_string(port) + ": " + e.code().message(), connectFailureKind(e.code()));
   }
+  co_await connectGuarded(socket, candidates, what);
+}
+
+asio::awaitable<void> connectToAny(tcp::socket& socket, const std::vector<asio::ip::address>& addresses, uint16_t port) {
+  std::vector<tcp::endpoint> candidates;
+  std::string what;
+  for (const auto& a : addresses) {
+    candidates.emplace_back(a, port);
+    what += (what.empty() ? "" : ", ") + (a.is_v6() ? "[" + a.to_string() + "]" : a.to_string()) + ":" + std::to_string(port);
+  }
+  co_await connectGuarded(socket, candidates, what);
 }
 
 asio::awaitable<SocksEndpoint> socks5Reply(tcp::socket& s, const ProxyDef& p) {

@@ -14,6 +14,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "platform/core/lib/base64.h"
 #include "platform/core/lib/config.h"
@@ -49,6 +50,10 @@ struct SocksEndpoint {
 
 // Connects to host:port straight (a name through the system resolver). Throws DialError.
 boost::asio::awaitable<void> connectTo(boost::asio::ip::tcp::socket& socket, const std::string& host, uint16_t port);
+// Connects straight to one of a name's `addresses` at `port`: each in turn, or all at once with
+// "tcp-concurrent" (the first to answer is kept). Throws DialError.
+boost::asio::awaitable<void> connectToAny(boost::asio::ip::tcp::socket& socket,
+                                          const std::vector<boost::asio::ip::address>& addresses, uint16_t port);
 // Over a socket connected to SOCKS5 upstream `proxy`: the greeting (with its credentials) and
 // one request `command` for host:port; the address the upstream answered with. Throws DialError.
 boost::asio::awaitable<SocksEndpoint> socks5Request(boost::asio::ip::tcp::socket& socket, const ProxyDef& proxy,

@@ -140,6 +140,30 @@ TEST_F(CoreTest, SystemHostsIpv6AndTheCacheAnswerAsConfigured) {
   EXPECT_EQ(askUdp(dnsPort, "a.test"), std::vector<std::string>{"127.0.0.5"});
 }
 
+// A hosts value naming a domain answers with that name's addresses (the hosts again, then the
+// servers); a list answers with every address; aliases that go round answer nothing, and the
+// rest of the configuration applies.
+TEST_F(CoreTest, HostsAliasesAndListsAnswerThroughTheCoresDns) {
+  TinyDns upstream({{"far.test", "127.0.0.5,fd00::5"}});
+  const uint16_t dnsPort = freePort();
+  setup("hosts:\n  alias.test: Far.Test.\n  chain.test: alias.test\n  list.test: [127.0.0.7, 127.0.0.8, '::8']\n"
+        "  near.test: list.test\n  loop-a.test: loop-b.test\n  loop-b.test: loop-a.test\n" +
+        dnsSection(dnsPort, upstream.port(), "  ipv6: true\n  use-system-hosts: false\n"));
+  const struct {
+    const char* name;
+    uint16_t type;
+    std::vector<std::string> answer;
+  } cases[] = {
+      {"alias.test", 1, {"127.0.0.5"}},   {"alias.test", kAAAA, {"fd00::5"}},
+      {"chain.test", 1, {"127.0.0.5"}},   {"list.test", 1, {"127.0.0.7", "127.0.0.8"}},
+      {"list.test", kAAAA, {"::8"}},      {"near.test", 1, {"127.0.0.7", "127.0.0.8"}},
+      {"loop-a.test", 1, {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(askUdp(dnsPort, c.name, c.type), c.answer) << c.name << " type " << c.type;
+  EXPECT_GT(upstream.queries("far.test"), 0);
+  EXPECT_EQ(upstream.queries("alias.test"), 0) << "a name of the hosts is never asked of the servers";
+}
+
 TEST_F(CoreTest, FakeIpv6RangeFallbackTimingAndKeysLeftOut) {
   TinyDns main({{"name.test", "127.0.0.5"}});
   const uint16_t dnsPort = freePort();

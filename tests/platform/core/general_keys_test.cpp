@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
@@ -14,9 +15,12 @@
 #include <boost/asio/use_future.hpp>
 
 #include <mutex>
+#include <stdexcept>
 
 #include "core_fixture.h"
+#include "dns_fixture.h"
 #include "platform/core/lib/config.h"
+#include "platform/core/lib/dns_wire.h"
 #include "platform/core/lib/general_options.h"
 #include "platform/core/lib/socket_mark.h"
 
@@ -26,6 +30,7 @@ namespace {
 namespace asio = boost::asio;
 using asio::ip::tcp;
 using ovplat::core::OutboundSocketOptions;
+using ovplat::core::dnswire::kTypeAAAA;
 
 // Runs connectMarked with `options` in force; the socket afterwards, or the error.
 struct Dialled {
@@ -85,26 +90,45 @@ TEST(GeneralKeys, ReadOrRefusedByName) {
     EXPECT_THROW(ovplat::core::parseConfig(bad), ovplat::core::ConfigError) << bad;
 }
 
+// A listener on `ip` whose queue is full, so that it drops further connection attempts: a dial
+// to it hangs. Port 0: a free one.
+class HangingListener {
+public:
+  explicit HangingListener(const char* ip, uint16_t port = 0) {
+    _addr.sin_family = AF_INET;
+    _addr.sin_port = htons(port);
+    inet_pton(AF_INET, ip, &_addr.sin_addr);
+    _fd = socket(AF_INET, SOCK_STREAM, 0);
+    if (bind(_fd, reinterpret_cast<sockaddr*>(&_addr), sizeof _addr) != 0 || listen(_fd, 0) != 0)
+      throw std::runtime_error(std::string("cannot listen on ") + ip);
+    socklen_t len = sizeof _addr;
+    getsockname(_fd, reinterpret_cast<sockaddr*>(&_addr), &len);
+    for (int i = 0; i < 3; ++i) {
+      _fillers.push_back(socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0));
+      connect(_fillers.back(), reinterpret_cast<sockaddr*>(&_addr), sizeof _addr);
+    }
+    usleep(50000);
+  }
+  ~HangingListener() {
+    for (const int fd : _fillers) close(fd);
+    close(_fd);
+  }
+  tcp::endpoint endpoint() const {
+    return {asio::ip::address_v4(ntohl(_addr.sin_addr.s_addr)), ntohs(_addr.sin_port)};
+  }
+
+private:
+  sockaddr_in _addr{};
+  int _fd = -1;
+  std::vector<int> _fillers;
+};
+
 TEST(OutboundSockets, KeepAliveIpv6AndConcurrentDials) {
   asio::io_context io;
   tcp::acceptor fast(io, tcp::endpoint(asio::ip::address_v4::loopback(), 0));
-  // A listener whose queue is full drops further connection attempts: a dial to it hangs.
-  const int slow = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(bind(slow, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-  ASSERT_EQ(listen(slow, 0), 0);
-  socklen_t len = sizeof addr;
-  getsockname(slow, reinterpret_cast<sockaddr*>(&addr), &len);
-  const tcp::endpoint slowEnd(asio::ip::address_v4::loopback(), ntohs(addr.sin_port));
+  const HangingListener slow("127.0.0.1");
+  const tcp::endpoint slowEnd = slow.endpoint();
   const tcp::endpoint fastEnd = fast.local_endpoint();
-  std::vector<int> fillers;
-  for (int i = 0; i < 3; ++i) {
-    fillers.push_back(socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0));
-    connect(fillers.back(), reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  }
-  usleep(50000);
 
   OutboundSocketOptions keep;
   keep.keepAliveIdle = 20;
@@ -135,8 +159,6 @@ TEST(OutboundSockets, KeepAliveIpv6AndConcurrentDials) {
 
   // A device that is not there: named with the reason, never silently dropped.
   EXPECT_FALSE(ovplat::core::bindToDeviceError("no-such-if0").empty());
-  for (const int fd : fillers) close(fd);
-  close(slow);
 }
 
 TEST_F(CoreTest, Ipv6OffRefusesIpv6DestinationsWithARecordFailure) {
@@ -151,7 +173,8 @@ TEST_F(CoreTest, Ipv6OffRefusesIpv6DestinationsWithARecordFailure) {
   EXPECT_NE(proxiedGet(port, sinkUrl("127.0.0.1", "/four")).find("sink:/four"), std::string::npos);
 }
 
-// With unified-delay the test opens the connection with one request and times a second on it.
+// With unified-delay the test opens the connection with one request and times a second on it,
+// from the profile and at once when config.update changes it.
 TEST_F(CoreTest, UnifiedDelayTimesASecondRequestOnTheSameConnection) {
   std::mutex mutex;
   std::vector<int> perConnection;  // requests each connection carried
@@ -169,9 +192,14 @@ TEST_F(CoreTest, UnifiedDelayTimesASecondRequestOnTheSameConnection) {
     perConnection.push_back(n);
   });
   const std::string url = "http://127.0.0.1:" + std::to_string(server.port()) + "/";
-  for (const bool unified : {false, true}) {
-    SCOPED_TRACE(unified);
-    setup(std::string("unified-delay: ") + (unified ? "true" : "false") + "\nrules:\n  - MATCH,DIRECT\n");
+  // Read with the profile, then changed on the running core.
+  const struct {
+    bool unified, live;
+  } steps[] = {{false, false}, {true, false}, {false, true}, {true, true}};
+  for (const auto [unified, live] : steps) {
+    SCOPED_TRACE(std::string(unified ? "unified" : "single") + (live ? " by config.update" : " by config.setup"));
+    if (live) pipe.result("config.update", {{"unified-delay", unified}});
+    else setup(std::string("unified-delay: ") + (unified ? "true" : "false") + "\nrules:\n  - MATCH,DIRECT\n");
     const Json result = pipe.result("proxy.testDelay", {{"proxy-name", "DIRECT"}, {"test-url", url}, {"timeout", 3000}});
     EXPECT_TRUE(result["value"].is_number()) << result;
     for (int i = 0; i < 100; ++i) {
@@ -185,6 +213,41 @@ TEST_F(CoreTest, UnifiedDelayTimesASecondRequestOnTheSameConnection) {
     ASSERT_EQ(perConnection.size(), 1u);
     EXPECT_EQ(perConnection.front(), unified ? 2 : 1);
     perConnection.clear();
+  }
+}
+
+// A plain request through the mixed port whose answer is read for `seconds` at most.
+std::string getWithin(uint16_t proxyPort, const std::string& url, int seconds) {
+  const int fd = connectTo("127.0.0.1", proxyPort);
+  if (fd < 0) return {};
+  const timeval wait{seconds, 0};
+  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+  sendAll(fd, "GET " + url + " HTTP/1.1\r\nHost: x\r\n\r\n");
+  std::string answer = readAll(fd);
+  close(fd);
+  return answer;
+}
+
+// tcp-concurrent and ipv6 changed by config.update hold from the next dial and the next lookup.
+TEST_F(CoreTest, TcpConcurrentAndIpv6ChangeOnTheRunningCore) {
+  // both.test's first address hangs and its second is the sink: only dialling both at once
+  // reaches the sink in time.
+  const HangingListener hanging("127.0.0.2", sink.port());
+  const uint16_t dnsPort = freePort();
+  setup("tcp-concurrent: false\nipv6: false\nhosts:\n  both.test: [127.0.0.2, 127.0.0.1]\n  six.test: [127.0.0.9, '::9']\n"
+        "dns:\n  enable: true\n  listen: 127.0.0.1:" + std::to_string(dnsPort) + "\nrules:\n  - MATCH,DIRECT\n");
+  const std::string url = sinkUrl("both.test", "/raced");
+  for (const bool on : {true, false}) {
+    SCOPED_TRACE(on ? "turned on" : "turned off");
+    if (on) {
+      EXPECT_EQ(getWithin(port, url, 1).find("sink:/raced"), std::string::npos) << "the hanging address is dialled alone";
+      EXPECT_EQ(askUdp(dnsPort, "six.test", kTypeAAAA), std::vector<std::string>{});
+    }
+    pipe.result("config.update", {{"tcp-concurrent", on}, {"ipv6", on}});
+    const std::string answer = on ? proxiedGet(port, url) : getWithin(port, url, 1);
+    EXPECT_EQ(answer.find("sink:/raced") != std::string::npos, on) << answer;
+    EXPECT_EQ(askUdp(dnsPort, "six.test", kTypeAAAA), on ? std::vector<std::string>{"::9"} : std::vector<std::string>{});
+    EXPECT_EQ(askUdp(dnsPort, "six.test"), std::vector<std::string>{"127.0.0.9"});
   }
 }
 

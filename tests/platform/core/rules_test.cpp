@@ -256,6 +256,7 @@ find-process-mode: always
 hosts:
   Router.Lan: 192.168.1.1
   multi: [10.0.0.1, 10.0.0.2]
+  other.lan: Router.Lan.
 dns:
   enable: true
   ipv6: true
@@ -263,8 +264,9 @@ dns:
 )");
   EXPECT_EQ(c.logLevel, LogLevel::warning);
   EXPECT_EQ(c.findProcessMode, "always");
-  EXPECT_EQ(c.hosts.at("router.lan"), "192.168.1.1");
-  EXPECT_EQ(c.hosts.at("multi"), "10.0.0.1");
+  EXPECT_EQ(c.hosts.at("router.lan"), (HostsEntry{{"192.168.1.1"}, ""}));
+  EXPECT_EQ(c.hosts.at("multi"), (HostsEntry{{"10.0.0.1", "10.0.0.2"}, ""}));
+  EXPECT_EQ(c.hosts.at("other.lan"), (HostsEntry{{}, "router.lan"}));
   EXPECT_TRUE(c.dns.enable);
   EXPECT_TRUE(c.dns.ipv6);
   ASSERT_EQ(c.dns.nameservers.size(), 5u);
@@ -282,7 +284,8 @@ dns:
   EXPECT_EQ(other.dns.skipped.size(), 2u);
   ASSERT_EQ(other.dns.nameservers.size(), 1u);
   EXPECT_TRUE(other.dns.nameservers[0].skipCertVerify);
-  for (const char* bad : {"log-level: loud", "find-process-mode: maybe", "hosts:\n  a: not-an-address",
+  for (const char* bad : {"log-level: loud", "find-process-mode: maybe", "hosts:\n  a: [10.0.0.1, not-an-address]",
+                          "hosts:\n  a: 'two words'", "hosts:\n  a: []",
                           "dns:\n  enhanced-mode: fakeip", "dns:\n  enhanced-mode: fake-ip\n  fake-ip-range: 198.18.0.1/31",
                           "dns:\n  fallback-filter:\n    ipcidr: [10.0.0.0/40]",
                           "dns:\n  fallback-filter:\n    ipcidr: ['geoip:']",
@@ -295,6 +298,19 @@ TEST(Config, ListensOnLoopbackUnlessLanIsAllowed) {
   EXPECT_EQ(parseConfig("allow-lan: false\nbind-address: 0.0.0.0").listenAddress(), "127.0.0.1");
   EXPECT_EQ(parseConfig("allow-lan: true").listenAddress(), "0.0.0.0");
   EXPECT_EQ(parseConfig("allow-lan: true\nbind-address: 192.168.1.2").listenAddress(), "192.168.1.2");
+  // A listener's own address holds only while LAN access is allowed, or when it is a loopback one.
+  const struct {
+    const char* written;
+    const char* lanOff;
+    const char* lanOn;
+  } cases[] = {{"0.0.0.0", "127.0.0.1", "0.0.0.0"},  {"::", "127.0.0.1", "::"},
+               {"10.1.2.3", "127.0.0.1", "10.1.2.3"}, {"127.0.0.2", "127.0.0.2", "127.0.0.2"},
+               {"::1", "::1", "::1"},                 {"::ffff:127.0.0.1", "::ffff:127.0.0.1", "::ffff:127.0.0.1"},
+               {"", "127.0.0.1", "0.0.0.0"}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(parseConfig("allow-lan: false").listenAddressFor(c.written), c.lanOff) << c.written;
+    EXPECT_EQ(parseConfig("allow-lan: true").listenAddressFor(c.written), c.lanOn) << c.written;
+  }
 }
 
 TEST(Config, ComplaintsNameTheLine) {

@@ -1,9 +1,9 @@
 #pragma once
 
-// Network namespaces for the TUN tests, named with the test's pid and removed at the end: a
-// client namespace whose default route leads to the core's namespace, and a sink namespace
-// behind it where the destinations and upstream proxies listen. Programs run inside with
-// fork and setns, and are ended by pid.
+// Network namespaces for the core's namespace tests (TUN mode, LAN access), named with the
+// test's pid and removed at the end: a client namespace whose default route leads to the core's
+// namespace, and a sink namespace behind it where the destinations and upstream proxies listen.
+// Programs run inside with fork and setns, and are ended by pid.
 
 #include <sys/socket.h>
 #include <sys/types.h>

@@ -95,7 +95,7 @@ class TunOverrideSpecImpl final : public TunOverrideSpec {
       case T::routeAddress: return tunList(&ProfileTun::routeAddress, 64, &tunCidrEntry);
       case T::routeExcludeAddress: return tunList(&ProfileTun::routeExcludeAddress, 64, &tunCidrEntry);
       case T::dnsHijack: return tunList(&ProfileTun::dnsHijack, 255);
-      case T::udpTimeout: return tunNumber(&ProfileTun::udpTimeout, 1, 2147483647);
+      case T::udpTimeout: return tunNumber(&ProfileTun::udpTimeout, 1, kTunUdpTimeoutMax);
       case T::disableIcmpForwarding: return tunToggle(&ProfileTun::disableIcmpForwarding);
       case T::gso: return tunToggle(&ProfileTun::gso);
       case T::includeInterface: return tunList(&ProfileTun::includeInterface, 64);

@@ -175,6 +175,10 @@ TunConfig readTunConfig(const Json& s) {
 
 void applyTunUpdate(TunConfig& c, const Json& u) {
   if (!u.is_object()) throw ConfigError("tun must be an object");
+  // The rest of the section is read only by a new setup: never taken and passed over here.
+  for (const auto& [key, value] : u.items())
+    if (key != "enable" && key != "device" && key != "stack" && key != "auto-route")
+      throw ConfigError("tun \"" + key + "\" is not taken by config.update: only a new config.setup changes it");
   c.enable = flag(u, "enable", c.enable);
   c.device = text(u, "device", c.device);
   checkDevice(c.device);

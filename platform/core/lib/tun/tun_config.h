@@ -54,7 +54,8 @@ struct TunConfig {
 
 // Reads the section; throws ConfigError naming the key that is wrong.
 TunConfig readTunConfig(const Json& section);
-// config.update's "tun": "enable", "device", "stack" and "auto-route" laid over `config`.
+// config.update's "tun": "enable", "device", "stack" and "auto-route" laid over `config`; any
+// other key is refused by name (ConfigError).
 void applyTunUpdate(TunConfig& config, const Json& update);
 
 }  // namespace ovplat::core

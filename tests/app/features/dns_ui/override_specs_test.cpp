@@ -88,8 +88,10 @@ TEST_F(OverrideSpecsTest, TextAndNumberRowsRefuseWhatTheyMust) {
       {textRow(tun, T::mtu), "15x0", QStringLiteral("MTU must be a number")},
       {textRow(tun, T::mtu), "", QStringLiteral("MTU cannot be empty")},
       {textRow(tun, T::mtu), " 1500 ", std::nullopt},
-      {textRow(tun, T::udpTimeout), "0", QStringLiteral("UDP timeout must be between 1 and 2147483647")},
-      {textRow(tun, T::udpTimeout), "2147483647", std::nullopt}};
+      {textRow(tun, T::udpTimeout), "0", QStringLiteral("UDP timeout must be between 1 and 86400")},
+      {textRow(tun, T::udpTimeout), "86400", std::nullopt},
+      {textRow(tun, T::udpTimeout), "86401", QStringLiteral("UDP timeout must be between 1 and 86400")},
+      {textRow(tun, T::udpTimeout), "2147483647", QStringLiteral("UDP timeout must be between 1 and 86400")}};
   for (const Case& c : cases) {
     ASSERT_TRUE(c.row) << c.text;
     EXPECT_EQ(c.row->validate(QString::fromUtf8(c.text), en), c.message) << c.text;

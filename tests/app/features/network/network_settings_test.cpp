@@ -13,10 +13,11 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-TEST(NetworkKeepAlive, ChecksWholeSecondsFromZeroToTheUnsigned32BitMaximum) {
+// Linux sets at most 32767 s for TCP_KEEPIDLE and TCP_KEEPINTVL; the core refuses more.
+TEST(NetworkKeepAlive, ChecksWholeSecondsFromZeroToTheKernelsLimit) {
   const AppLocalizationsEn en;
   const QString title = u"TCP keep-alive idle"_s;
-  const QString range = u"TCP keep-alive idle must be between 0 and 4294967295"_s;
+  const QString range = u"TCP keep-alive idle must be between 0 and 32767"_s;
   const QString number = u"TCP keep-alive idle must be a number"_s;
   struct Case {
     const char* text;
@@ -26,8 +27,9 @@ TEST(NetworkKeepAlive, ChecksWholeSecondsFromZeroToTheUnsigned32BitMaximum) {
   for (const Case& c : std::initializer_list<Case>{{"-1", range, 0},
                                                    {"0", std::nullopt, 0},
                                                    {" 15 ", std::nullopt, 15},
-                                                   {"4294967295", std::nullopt, 4294967295},
-                                                   {"4294967296", range, 0},
+                                                   {"32767", std::nullopt, 32767},
+                                                   {"32768", range, 0},
+                                                   {"4294967295", range, 0},
                                                    {"1.5", number, 0},
                                                    {"12a", number, 0},
                                                    {"", number, 0},
@@ -36,7 +38,7 @@ TEST(NetworkKeepAlive, ChecksWholeSecondsFromZeroToTheUnsigned32BitMaximum) {
     EXPECT_EQ(keepAliveIssue(text, title, en), c.issue) << c.text;
     if (!c.issue) EXPECT_EQ(keepAliveValueOf(text), c.value) << c.text;
   }
-  EXPECT_EQ(QString::number(kKeepAliveMax).size(), kKeepAliveMaxLength) << "the field takes exactly the largest value";
+  EXPECT_GT(kKeepAliveMaxLength, QString::number(kKeepAliveMax).size()) << "a value past the limit is typed and refused";
 }
 
 TEST(NetworkPacScript, ABlankEditStoresTheDefaultScriptAndAnyOtherTextStandsAsItIs) {

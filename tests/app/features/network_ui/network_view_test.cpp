@@ -218,7 +218,7 @@ TEST_F(NetworkViewTest, ABlankPacScriptSavesTheDefaultAndLeadingSpacesStay) {
 TEST_F(NetworkViewTest, KeepAliveRowsRefuseOutOfRangeTextsAndResetToTheirDefaults) {
   open();
   enter(u"TCP keep-alive idle"_s, u"-1"_s);
-  EXPECT_TRUE(showsText(u"TCP keep-alive idle must be between 0 and 4294967295"_s)) << describe();
+  EXPECT_TRUE(showsText(u"TCP keep-alive idle must be between 0 and 32767"_s)) << describe();
   ASSERT_TRUE(dialog()) << "the dialog stays open";
   EXPECT_EQ(patch().keepAliveIdle, 15);
   dialog()->controller().setText(QString());
@@ -335,7 +335,7 @@ TEST_F(NetworkViewTest, WhatTheRowsWriteReachesTheCoresConfiguration) {
   pick(u"Outbound interface"_s, u"Custom"_s);
   enter(u"Interface name"_s, u" eth0 "_s);
   enter(u"TCP keep-alive idle"_s, u"0"_s);
-  enter(u"TCP keep-alive interval"_s, u"4294967295"_s);
+  enter(u"TCP keep-alive interval"_s, u"32767"_s);
   tap(u"Disable TCP keep-alive"_s);
   tap(u"Bypass private addresses"_s);
 
@@ -347,7 +347,7 @@ TEST_F(NetworkViewTest, WhatTheRowsWriteReachesTheCoresConfiguration) {
   EXPECT_EQ(written["tun"]["stack"], "mixed");
   EXPECT_EQ(written["interface-name"], "eth0");
   EXPECT_EQ(written["keep-alive-idle"], 0);
-  EXPECT_EQ(written["keep-alive-interval"], 4294967295LL);
+  EXPECT_EQ(written["keep-alive-interval"], 32767);
   EXPECT_EQ(written["disable-keep-alive"], true);
   EXPECT_FALSE(written["tun"].contains("route-exclude-address")) << "private addresses are no longer bypassed";
 
