@@ -152,7 +152,11 @@ def started_window(program, seconds=120):
     return started, program_window(started, seconds)
 
 
+def holding_text(window, wanted):
+    """The nodes of the window that hold `wanted` in their name or text."""
+    return [a for a in road.walk(window) if wanted in profiles_road.text_of(a) or wanted in road.lines_of(a)]
+
+
 def eventually_text(window, wanted, seconds, what):
     """Waits until a node of the window holds `wanted` in its name or text."""
-    return eventually(lambda: [a for a in road.walk(window) if wanted in profiles_road.text_of(a)
-                               or wanted in road.lines_of(a)], seconds, what)
+    return eventually(lambda: holding_text(window, wanted), seconds, what)
