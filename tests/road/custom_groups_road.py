@@ -16,8 +16,7 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import road  # noqa: E402
-from road import RoadError, eventually  # noqa: E402
-from road import reach, start_proxy  # noqa: E402
+from road import RoadError, eventually, reach, start_proxy  # noqa: E402
 from profiles_road import (Keyboard, close_profiles, focused_field, offers_press, open_profiles,  # noqa: E402
                            pressable, program_window, showing)
 
@@ -124,11 +123,14 @@ def pick_member(window, keys, name):
     road.press_until_effect(lambda: pressable(window, "Add nodes"), lambda: picker_search(window),
                             "the member picker with its search holding the keyboard")
     type_checked(window, keys, name, "the picker's search")
+    # A press toggles the pick: made again only after a long wait.
     selected = road.atspi().STATE_SELECTED
     road.press_until_effect(lambda: pressable(window, name),
-                            lambda: road.has_state(pressable(window, name), selected), f'"{name}" picked')
-    # The picker's own back button: the last one, above the editor's and the profile page's.
-    road.press_until_effect(lambda: ([a for a in road.walk(window) if a.name == "Back"] or [None])[-1],
+                            lambda: road.has_state(pressable(window, name), selected), f'"{name}" picked', again=10)
+    # The picker's own back button: the last one, above the editor's and the profile page's;
+    # none once the picker has gone.
+    road.press_until_effect(lambda: ([a for a in road.walk(window) if a.name == "Back"] or [None])[-1]
+                            if road.find(window, "heading", "Add nodes") else None,
                             lambda: not road.find(window, "heading", "Add nodes") and pressable(window, "Save")
                             and showing(window, name), f'"{name}" among the members')
 

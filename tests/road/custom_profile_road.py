@@ -18,14 +18,13 @@ import threading
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import road  # noqa: E402
-from road import RoadError, eventually  # noqa: E402
+from road import RoadError, eventually, reach, start_proxy  # noqa: E402
 from profiles_road import (Keyboard, close_profiles, focused_field, free_port, open_profiles,  # noqa: E402
                            pressable, program_window, showing)
 from proxies_road import (GROUP, SS_CIPHER, SS_PASSWORD, Sites, Upstreams, carried_by, header_button,  # noqa: E402
                           select_card, unfold_group)
 from settings_dns_road import Resolver, last_pressable  # noqa: E402
 from capture_road import field_holding  # noqa: E402
-from road import reach, start_proxy  # noqa: E402
 from custom_groups_road import group_row, leave_new_profile, new_custom_group, pick_member, save_group  # noqa: E402
 
 # The upstreams' server names: only the road's DNS server answers them.

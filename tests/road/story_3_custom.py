@@ -16,8 +16,7 @@ import threading
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import road  # noqa: E402
-from road import RoadError, eventually  # noqa: E402
-from road import reach, start_proxy  # noqa: E402
+from road import RoadError, eventually, reach, start_proxy  # noqa: E402
 from custom_groups_road import leave_new_profile, new_custom_group, pick_member, save_group  # noqa: E402
 from custom_profile_road import LinkKeyboard  # noqa: E402
 from profiles_road import close_profiles, open_profiles, pressable, proxied_get, showing  # noqa: E402

@@ -10,7 +10,6 @@ Each road's output folder is <story>/<road>; the data folder is <story>/app and 
 import json
 import os
 import re
-import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -127,11 +126,9 @@ def run_story(main_of_road, usage, needs=None):
 def quit_program(started, window, language="en", seconds=60):
     """Closes the window with its caption's "Close" (with no tray host, closing exits); the
     program must end on its own with 0."""
-    road.press(eventually(lambda: caption_close(window, language), 20, "the caption's close button"))
-    try:
-        code = started.wait(seconds)
-    except subprocess.TimeoutExpired:
-        raise RoadError("the program did not end when asked to quit")
+    road.press_until_effect(lambda: caption_close(window, language), lambda: started.poll() is not None,
+                            "the program's end when asked to quit", timeout=seconds, again=20)
+    code = started.wait()
     if code != 0:
         raise RoadError(f"the program ended with {code} when asked to quit")
 
