@@ -13,7 +13,6 @@ Usage: capture_road.py PROGRAM_DIR OUTPUT_DIR
 
 import glob
 import http.server
-import json
 import os
 import ssl
 import subprocess
@@ -23,10 +22,10 @@ import threading
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import road  # noqa: E402
-from road import RoadError, eventually  # noqa: E402
+from road import RoadError, eventually, reach, start_proxy  # noqa: E402
 import requests_road  # noqa: E402
 from requests_road import pressable_row  # noqa: E402
-from profiles_road import USERINFO, free_port, go_to, import_subscription, pressable, press_named, proxied_get, showing  # noqa: E402,E501
+from profiles_road import USERINFO, free_port, import_subscription, pressable, proxied_get, showing  # noqa: E402
 
 HOST = "gbk.test"
 PAGE_TEXT = "你好 世界"
@@ -71,17 +70,17 @@ def containing(window, text):
 
 def field_texts(window):
     """What the text fields hold (their text, not their name)."""
-    held = []
-    for a in road.find_all(window, "text"):
-        try:
-            held.append(a.queryText().getText(0, -1) or "")
-        except NotImplementedError:
-            continue
-    return held
+    return [road.text_held(a) for a in road.find_all(window, "text")]
 
 
 def field_holding(window, text):
     return [t for t in field_texts(window) if text in t]
+
+
+def open_menu_entry(window, entry):
+    """The exchange's "More" pressed until its menu shows `entry`."""
+    road.press_until_effect(lambda: pressable(window, "More"), lambda: pressable(window, entry),
+                            f'the menu with "{entry}"', again=3)
 
 
 def stored_modules(program):
@@ -121,43 +120,42 @@ def run(session, program, started, control, site, secure, mixed):
     app = eventually(lambda: road.application(started.pid), 120, "the program on the accessibility bus")
     window = eventually(lambda: road.find(app, "frame"), 120, "the program's window")
     import_subscription(session, program, window, f"http://127.0.0.1:{site}/sub")
-    go_to(window, "Dashboard")
-    press_named(window, "Start", 120)
-    eventually(lambda: pressable(window, "Stop"), 120, 'the status card\'s "Stop" once started')
+    start_proxy(window)
     eventually(lambda: " 200" in (proxied_get(mixed, f"http://127.0.0.1:{site}/sub") or ""), 60, "the mixed port answering")
     curl_page(mixed, f"https://{HOST}:{secure}/page")
 
     control.send("httpSegment", on=True)
-    go_to(window, "Dashboard")
-    press_named(window, "Recent requests", 20)
-    press_named(window, "HTTP", 20)
-    row = eventually(lambda: pressable_row(window, "/page"), 30, "the captured exchange's row")
+    reach(window, "Dashboard", lambda: pressable(window, "Recent requests"))
+    road.press_until_effect(lambda: pressable(window, "Recent requests"), lambda: pressable(window, "HTTP"),
+                            "the requests page with its HTTP segment")
+    row = road.press_until_effect(lambda: pressable(window, "HTTP"), lambda: pressable_row(window, "/page"),
+                                  "the captured exchange's row")
     session.step("http-list")
-    road.press(row)
-    if pressable(window, "Response"):
-        press_named(window, "Response", 20)
-    eventually(lambda: containing(window, PAGE_TEXT), 30, f"the response body reading {PAGE_TEXT!r}")
+    # The exchange's detail opens on its overview; its "Response" tab shows the body.
+    road.press_until_effect(lambda: row, lambda: pressable(window, "Response"), 'the exchange\'s "Response" tab')
+    road.press_until_effect(lambda: pressable(window, "Response"), lambda: containing(window, PAGE_TEXT),
+                            f"the response body reading {PAGE_TEXT!r}")
     session.step("exchange")
 
     # Declined, the privacy question copies nothing and comes again.
     for attempt in ("first", "again"):
-        press_named(window, "More", 20)
-        press_named(window, "Copy as cURL", 20)
-        eventually(lambda: showing(window, "Contains private data"), 20, f'"Contains private data" ({attempt})')
+        open_menu_entry(window, "Copy as cURL")
+        road.press_until_effect(lambda: pressable(window, "Copy as cURL"), lambda: showing(window, "Contains private data"),
+                                f'"Contains private data" ({attempt})')
         session.step(f"private-{attempt}")
-        press_named(window, "Cancel", 20)
-        eventually(lambda: not showing(window, "Contains private data"), 20, "the question closed")
+        road.press_until_effect(lambda: pressable(window, "Cancel"), lambda: not showing(window, "Contains private data"),
+                                "the question closed")
 
-    press_named(window, "More", 20)
-    press_named(window, "Add a reject rule", 20)
-    press_named(window, "New module", 20)
-    eventually(lambda: field_holding(window, "New module"), 30, 'the editor titled "New module"')
+    open_menu_entry(window, "Add a reject rule")
+    road.press_until_effect(lambda: pressable(window, "Add a reject rule"), lambda: pressable(window, "New module"),
+                            '"New module" among the reject rule\'s places')
+    road.press_until_effect(lambda: pressable(window, "New module"), lambda: field_holding(window, "New module"),
+                            'the editor titled "New module"')
     text = eventually(lambda: field_holding(window, "[URL Rewrite]"), 30, "the editor on the new module's text")[0]
     if " reject" not in text or "#!name=Module" not in text:
         raise RoadError(f"the editor shows {text!r}")
     session.step("editor")
-    press_named(window, "Save", 20)
-    modules = eventually(lambda: stored_modules(program), 30, "the module stored")
+    modules = road.press_until_effect(lambda: pressable(window, "Save"), lambda: stored_modules(program), "the module stored")
     with open(modules[0], encoding="utf-8") as f:
         text = f.read()
     if "[URL Rewrite]" not in text or " reject" not in text or "gbk" not in text:

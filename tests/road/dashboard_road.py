@@ -137,9 +137,9 @@ def run(session, program, started, base, mixed):
 
     # The profile card opens the profiles sheet, where the subscription is imported.
     keys = Keyboard(session.display)
-    road.press(eventually(lambda: profile_card(window), 20, 'the profile card reading "Add profile"'))
-    eventually(lambda: showing(window, "No Profiles yet"), 20, "the profiles sheet")
-    road.press(eventually(lambda: pressable(window, "Add profile"), 20, 'the sheet\'s "Add profile"'))
+    road.press_until_effect(lambda: profile_card(window), lambda: showing(window, "No Profiles yet"), "the profiles sheet")
+    road.press_until_effect(lambda: pressable(window, "Add profile"), lambda: pressable(window, "Link"),
+                            'the sheet\'s add menu with "Link"')
     open_link_form(window, 20)
     submit_link_form(window, keys, base + "/sub")
     eventually(lambda: cards(window), 120, "the subscription's card in the sheet")
@@ -151,8 +151,9 @@ def run(session, program, started, base, mixed):
     # The card shows the usage that the subscription's header gives: 512 MiB of 1 GiB.
     eventually(lambda: showing(window, "50% used") and showing(window, "512 MB / 1 GB"), 20, 'the profile card\'s usage')
     session.step("usage")
-    road.press(eventually(lambda: pressable(window, "Start"), 20, 'the status card\'s "Start"'))
-    eventually(lambda: pressable(window, "Stop"), 60, 'the status card\'s "Stop" once started')
+    # A start takes a while on a loaded machine: the press is made again only after a long wait.
+    road.press_until_effect(lambda: pressable(window, "Start"), lambda: pressable(window, "Stop"),
+                            'the status card\'s "Stop" once started', timeout=90, again=30)
     eventually(lambda: proxied_get(mixed, base + "/ping"), 60, "the mixed port answering")
     session.step("running")
     # The road offers no IP-information service: the status card's address check fails.
@@ -167,26 +168,26 @@ def run(session, program, started, base, mixed):
         traffic.close()
     session.step("speeds")
 
-    road.press(eventually(lambda: pressable(window, "Live connections"), 20, 'the stats card\'s "Live connections"'))
-    eventually(lambda: showing(window, "Connections") and showing(window, "DNS") and pressable(window, "Active"), 20,
-               "the requests page on the active connections")
+    road.press_until_effect(lambda: pressable(window, "Live connections"),
+                            lambda: showing(window, "Connections") and showing(window, "DNS") and pressable(window, "Active"),
+                            "the requests page on the active connections")
     session.step("requests")
     keys._key("Escape")
     eventually(lambda: pressable(window, "Global"), 20, "the dashboard again")
 
-    road.press(eventually(lambda: pressable(window, "Global"), 20, 'the outbound mode card\'s "Global"'))
-    eventually(lambda: stored_mode(program) == "global", 30, "the global mode stored")
+    road.press_until_effect(lambda: pressable(window, "Global"), lambda: stored_mode(program) == "global",
+                            "the global mode stored")
     session.step("global")
 
-    road.press(eventually(lambda: pressable(window, "Live status"), 20, 'the "Live status" button'))
-    eventually(lambda: showing(window, "Core running"), 20, 'the deck on "Core running"')
+    road.press_until_effect(lambda: pressable(window, "Live status"), lambda: showing(window, "Core running"),
+                            'the deck on "Core running"')
     session.step("live status")
-    road.press(eventually(lambda: pressable(window, "Force restart"), 20, 'the running core\'s "Force restart"'))
-    eventually(lambda: showing(window, "Force restart the core?"), 20, 'the card asking "Force restart the core?"')
+    road.press_until_effect(lambda: pressable(window, "Force restart"), lambda: showing(window, "Force restart the core?"),
+                            'the card asking "Force restart the core?"')
     session.step("force restart asked")
-    road.press(eventually(lambda: pressable(window, "Cancel"), 20, 'the question\'s "Cancel"'))
-    eventually(lambda: not showing(window, "Force restart the core?") and pressable(window, "Force restart"), 20,
-               'the card turned back to "Force restart"')
+    road.press_until_effect(lambda: pressable(window, "Cancel"),
+                            lambda: not showing(window, "Force restart the core?") and pressable(window, "Force restart"),
+                            'the card turned back to "Force restart"')
     session.step("force restart cancelled")
 
 
@@ -195,15 +196,22 @@ def edit(session, program, started):
     """Moves the outbound mode card to the end in edit mode (removed, then added back), leaves
     edit mode, and finds the order kept after a restart. Returns the new program."""
     window = road.find(road.application(started.pid), "frame")
-    road.press(eventually(lambda: pressable(window, "Edit dashboard"), 20, 'the pencil "Edit dashboard"'))
-    eventually(lambda: pressable(window, "Done") and showing(window, "Available to add"), 20, 'edit mode with "Done"')
+    road.press_until_effect(lambda: pressable(window, "Edit dashboard"),
+                            lambda: pressable(window, "Done") and showing(window, "Available to add"), 'edit mode with "Done"')
     session.step("editing")
-    road.press(eventually(lambda: pressable(window, "Remove Outbound mode"), 20, '"Remove Outbound mode"'))
-    road.press(eventually(lambda: pressable(window, "Add Outbound mode"), 20, '"Add Outbound mode" once removed'))
-    eventually(lambda: (stored_widgets(program) or [""])[-1] == "outboundMode", 30, "the outbound mode card stored last")
+    # Added back while it is still leaving, a card returns to its place: the removal must have
+    # run its course (the card gone from the list) before "Add" moves it to the end.
+    road.press_until_effect(lambda: pressable(window, "Remove Outbound mode"),
+                            lambda: not road.find_by_text(window, "push button", "Remove Outbound mode")
+                            and pressable(window, "Add Outbound mode")
+                            and "outboundMode" not in (stored_widgets(program) or ["outboundMode"]),
+                            "the outbound mode card removed")
+    road.press_until_effect(lambda: pressable(window, "Add Outbound mode"),
+                            lambda: (stored_widgets(program) or [""])[-1] == "outboundMode"
+                            and road.find_by_text(window, "push button", "Remove Outbound mode"), "the outbound mode card added last")
     moved = stored_widgets(program)
-    road.press(pressable(window, "Done"))
-    eventually(lambda: pressable(window, "Edit dashboard") and not pressable(window, "Done"), 20, "edit mode left")
+    road.press_until_effect(lambda: pressable(window, "Done"),
+                            lambda: pressable(window, "Edit dashboard") and not pressable(window, "Done"), "edit mode left")
     session.step("edited")
     # The order is stored: the program is ended by its pid and started again.
     started.terminate()

@@ -66,6 +66,73 @@ def eventually(check, seconds, what):
     raise RoadError("timed out waiting for " + what + (f" (last error: {last_error})" if last_error else ""))
 
 
+def wait_until(predicate, timeout, what="the state the road needs"):
+    """`predicate`'s first true value, polled at most `timeout` seconds: a road waits for a
+    state, never for a time."""
+    return eventually(predicate, timeout, what)
+
+
+def press_until_effect(target, effect, what, timeout=30, again=5, act=None):
+    """Presses what `target()` finds (with `act`, a press by default) until `effect()` returns a
+    true value, and returns that value. A press a busy program lost (it answered too late, the
+    button went with its page between the find and the press, a leaving sheet's barrier took it)
+    is made again, on `target()` found anew, once `effect` has not held for `again` seconds; so
+    `effect` must be false before the press and true after it. Fails with `what` after `timeout`."""
+    from gi.repository import GLib
+    act = act or press
+    deadline = time.monotonic() + timeout
+    last_error = None
+
+    def holds():
+        nonlocal last_error
+        try:
+            return effect()
+        except Exception as e:  # the tree changes under a walk: ask again
+            last_error = e
+            return None
+
+    while time.monotonic() < deadline:
+        try:
+            found = target()
+        except Exception as e:
+            found, last_error = None, e
+        if found is None:
+            value = holds()
+            if value:
+                return value
+            time.sleep(0.1)
+            continue
+        try:
+            act(found)
+        except (GLib.Error, NotImplementedError, RoadError) as e:
+            last_error = e
+        retry = min(deadline, time.monotonic() + again)
+        while True:
+            value = holds()
+            if value:
+                return value
+            if time.monotonic() >= retry:
+                break
+            time.sleep(0.1)
+    raise RoadError("timed out pressing for " + what + (f" (last error: {last_error})" if last_error else ""))
+
+
+def reach(window, name, arrived, timeout=60):
+    """Presses the navigation's destination `name` until `arrived()` holds; its value."""
+    from profiles_road import destination  # the roads' shared finders, which build on this module
+    return press_until_effect(lambda: destination(window, name), arrived, f'the "{name}" page', timeout=timeout)
+
+
+def start_proxy(window, timeout=120):
+    """The proxy on from the dashboard's status card: "Start" pressed until it reads "Stop". A
+    start takes a while on a loaded machine: the press is made again only after a long wait."""
+    from profiles_road import pressable
+    reach(window, "Dashboard", lambda: pressable(window, "Start") or pressable(window, "Stop"))
+    if not pressable(window, "Stop"):
+        press_until_effect(lambda: pressable(window, "Start"), lambda: pressable(window, "Stop"),
+                           'the status card\'s "Stop" once started', timeout=timeout, again=30)
+
+
 def _end(process, grace=5.0):
     """Ends a process we started, and its group, by its pid."""
     if process is None or process.poll() is not None:
@@ -393,6 +460,14 @@ def find_by_text(root, role_name, text):
                 return a
         return None
     return _settled(first)
+
+
+def text_held(accessible):
+    """What a text field holds (its text, not its name); "" for one that offers no text."""
+    try:
+        return accessible.queryText().getText(0, -1) or ""
+    except NotImplementedError:
+        return ""
 
 
 def lines_of(accessible):

@@ -16,12 +16,12 @@ import threading
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import road  # noqa: E402
-from road import RoadError, eventually  # noqa: E402
-from custom_groups_road import decline_rename_offer  # noqa: E402
-from custom_profile_road import LinkKeyboard, new_custom_group, pick_member, save_group  # noqa: E402
-from profiles_road import close_profiles, go_to, open_profiles, press_named, pressable, proxied_get, showing  # noqa: E402
-from proxies_road import GROUP, Sites, select_card, unfold_group  # noqa: E402
-from story_common import eventually_text, run_story, started_window, text  # noqa: E402
+from road import RoadError, eventually, reach, start_proxy  # noqa: E402
+from custom_groups_road import leave_new_profile, new_custom_group, pick_member, save_group  # noqa: E402
+from custom_profile_road import LinkKeyboard  # noqa: E402
+from profiles_road import close_profiles, open_profiles, pressable, proxied_get, showing  # noqa: E402
+from proxies_road import GROUP, Sites, header_button, select_card, unfold_group  # noqa: E402
+from story_common import holding_text, run_story, started_window, text  # noqa: E402
 
 PROFILE = "Unnamed"
 
@@ -45,34 +45,27 @@ def build(session, program, story, base):
     open_profiles(window, 60)
     new_custom_group(window, keys, GROUP)
     # The refused value: a group with no member is not saved.
-    press_named(window, "Save", 20)
     refused = text("customIssueNoProxySource")
-    eventually_text(window, refused, 20, f'"{refused}"')
+    road.press_until_effect(lambda: pressable(window, "Save"),
+                            lambda: holding_text(window, refused), f'"{refused}" once saved')
     if not showing(window, "Add proxy group"):
         raise RoadError("the group editor closed on a group with no member")
     session.step("group-refused")
-    road.press(eventually(lambda: road.find_all(window, "push button", "Confirm"), 20, 'the alert\'s "Confirm"')[-1])
-    eventually(lambda: not road.find_all(window, "push button", "Confirm"), 20, "the alert closed")
+    road.press_until_effect(lambda: (road.find_all(window, "push button", "Confirm") or [None])[-1],
+                            lambda: not road.find_all(window, "push button", "Confirm"), "the alert closed")
     for member in ("REJECT", "DIRECT"):
         pick_member(window, keys, member)
     session.step("members")
     save_group(window, GROUP)
     session.step("group-saved")
 
-    press_named(window, "Back", 20)
-    decline_rename_offer(window)
-    road.press(eventually(lambda: pressable(window, PROFILE), 30, "the custom profile's card"))
-    eventually(lambda: road.has_state(pressable(window, PROFILE), road.atspi().STATE_SELECTED), 30,
-               "the custom profile marked current")
+    leave_new_profile(window, PROFILE)
     eventually(lambda: f"setup ===> {PROFILE}" in program.log(), 120, "the core set up with the custom profile")
     session.step("applied")
     close_profiles(window)
 
-    go_to(window, "Dashboard")
-    if not pressable(window, "Stop"):
-        road.press(eventually(lambda: pressable(window, "Start"), 60, 'the status card\'s "Start"'))
-    eventually(lambda: pressable(window, "Stop"), 90, '"Stop" once started')
-    go_to(window, "Proxies")
+    start_proxy(window)
+    reach(window, "Proxies", lambda: header_button(window, "Collapse") or header_button(window, "Expand"))
     unfold_group(window)
     select_card(window, "DIRECT")
     # REJECT, the first member, refuses until the core has the selection.

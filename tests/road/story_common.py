@@ -10,7 +10,6 @@ Each road's output folder is <story>/<road>; the data folder is <story>/app and 
 import json
 import os
 import re
-import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -127,11 +126,9 @@ def run_story(main_of_road, usage, needs=None):
 def quit_program(started, window, language="en", seconds=60):
     """Closes the window with its caption's "Close" (with no tray host, closing exits); the
     program must end on its own with 0."""
-    road.press(eventually(lambda: caption_close(window, language), 20, "the caption's close button"))
-    try:
-        code = started.wait(seconds)
-    except subprocess.TimeoutExpired:
-        raise RoadError("the program did not end when asked to quit")
+    road.press_until_effect(lambda: caption_close(window, language), lambda: started.poll() is not None,
+                            "the program's end when asked to quit", timeout=seconds, again=20)
+    code = started.wait()
     if code != 0:
         raise RoadError(f"the program ended with {code} when asked to quit")
 
@@ -152,7 +149,11 @@ def started_window(program, seconds=120):
     return started, program_window(started, seconds)
 
 
+def holding_text(window, wanted):
+    """The nodes of the window that hold `wanted` in their name or text."""
+    return [a for a in road.walk(window) if wanted in profiles_road.text_of(a) or wanted in road.lines_of(a)]
+
+
 def eventually_text(window, wanted, seconds, what):
     """Waits until a node of the window holds `wanted` in its name or text."""
-    return eventually(lambda: [a for a in road.walk(window) if wanted in profiles_road.text_of(a)
-                               or wanted in road.lines_of(a)], seconds, what)
+    return eventually(lambda: holding_text(window, wanted), seconds, what)

@@ -236,7 +236,7 @@ tk::WidgetRef ScaffoldState::build(tk::BuildContext& context) {
     page->foot = tk::make<_DockedSearch>(&_controller, &_focus, [this, state = w.searchState](const QString& q) {
                                            if (!_clearing) state->onSearch(q);
                                          },
-                                         [this] { handleCancelDockedSearch(); });
+                                         [this] { handleCancelDockedSearch(); }, w.autofocusSearch);
   }
   page->hideFoot = _sorting;
   if (form.sheetPop && form.sheetPop->showsFootActions && w.confirmAction) page->footActions = buildFootActions(context);

@@ -39,7 +39,11 @@ class Scaffold final : public tk::StatefulWidget {
   std::vector<tavik::IconButtonData> actions;
   std::vector<tavik::PopupMenuItem> menuItems;
   std::optional<tavik::IconButtonData> confirmAction;
+  // Compared by identity: a page keeps one in its state and hands the same one to every build.
   AppBarSearchStateRef searchState;
+  // The docked search field takes the keyboard as the page first shows it (the bar's field
+  // always does as its search opens).
+  bool autofocusSearch = false;
   std::vector<tavik::IconButtonData> searchActions;
   std::vector<tavik::IconButtonData> selectionActions;
   std::shared_ptr<tk::ValueNotifier<std::vector<ScaffoldKeyword>>> keywords;

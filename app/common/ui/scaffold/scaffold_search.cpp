@@ -94,6 +94,7 @@ class _DockedSearchState final : public tk::State<_DockedSearch> {
     const QString cancel = AppLocalizations::of(context).cancel();
     auto field = tk::make<tavik::SearchField>(widget().controller, searchGlyph());
     field->focusNode = widget().focus;
+    field->autofocus = widget().autofocus;
     field->height = 48;
     field->onChanged = widget().onSearch;
     // The field is a pane of the surface, and so is the cancel button's background: the two

@@ -69,12 +69,14 @@ class _KeywordStrip final : public tk::StatelessWidget {
 class _DockedSearch final : public tk::StatefulWidget {
  public:
   _DockedSearch(tk::TextEditingController* controller, tk::FocusNode* focus, std::function<void(const QString&)> onSearch,
-                std::function<void()> onCancel)
-      : controller(controller), focus(focus), onSearch(std::move(onSearch)), onCancel(std::move(onCancel)) {}
+                std::function<void()> onCancel, bool autofocus = false)
+      : controller(controller), focus(focus), onSearch(std::move(onSearch)), onCancel(std::move(onCancel)),
+        autofocus(autofocus) {}
   tk::TextEditingController* controller;
   tk::FocusNode* focus;
   std::function<void(const QString&)> onSearch;
   std::function<void()> onCancel;
+  bool autofocus;
   std::unique_ptr<tk::StateBase> createState() const override;
 };
 

@@ -49,6 +49,7 @@ std::unique_ptr<tk::StateBase> CustomProxiesView::createState() const {
 
 void CustomProxiesViewState::initState() {
   _scrollController = std::make_shared<tk::ScrollController>();
+  _search = std::make_shared<AppBarSearchState>(_guard.bind([this](const QString& text) { handleSearch(text); }));
   ProviderContainer& container = globalState().container();
   _providersAction = container.read(clashProvidersActionProvider);
   _proxiesSubscription = container.listen(
@@ -221,7 +222,7 @@ WidgetRef CustomProxiesViewState::build(tk::BuildContext& context) {
 
   auto scaffold = tk::make<Scaffold>(status);
   scaffold->title = t.proxies();
-  scaffold->searchState = std::make_shared<AppBarSearchState>(_guard.bind([this](const QString& text) { handleSearch(text); }));
+  scaffold->searchState = _search;
   if (selecting) {
     std::function<void()> del;
     if (!selectedCustomProxies(_selected, _visible).isEmpty()) del = [this] { handleDelete(); };

@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "app/common/search.h"
+#include "app/common/ui/scaffold/scaffold_search.h"
 #include "app/common/ui/state_scope.h"
 #include "app/models/custom_proxy.h"
 #include "app/providers/state/container.h"
@@ -57,6 +58,7 @@ class CustomProxiesViewState final : public tk::State<CustomProxiesView> {
   QList<CustomProxy> _proxies;  // all stored proxies, as the last build read them
   QList<CustomProxy> _visible;  // those the search lets through
   SearchQuery _query;
+  AppBarSearchStateRef _search;  // one for the page's life: the scaffold tells searches apart by identity
   QSet<qint64> _selected;
   // For re-applying the current profile when the page is left after a change.
   std::shared_ptr<ClashProvidersAction> _providersAction;

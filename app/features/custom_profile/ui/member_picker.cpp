@@ -56,6 +56,7 @@ void MemberPickerState::initState() {
   ProviderContainer& container = StateScope::containerOf(context());
   if (widget().host == MemberHost::group) _groupOrigin = container.read(proxyGroupProvider);
   else _filtersOrigin = container.read(proxyProviderOptionsProvider);
+  _search = std::make_shared<AppBarSearchState>(_guard.bind([this](const QString& text) { handleSearch(text); }));
 }
 
 void MemberPickerState::handleToggle(const Member& member) {
@@ -127,9 +128,9 @@ tk::WidgetRef MemberPickerState::build(tk::BuildContext& context) {
 
   auto scaffold = tk::make<Scaffold>(switcher);
   scaffold->title = _groupOrigin ? t.addNodes() : t.addFilters();
-  if (pickerShowsSearch(all, _query)) {
-    scaffold->searchState = std::make_shared<AppBarSearchState>(_guard.bind([this](const QString& text) { handleSearch(text); }));
-  }
+  if (pickerShowsSearch(all, _query)) scaffold->searchState = _search;
+  // Who opens the picker to add a member types its name at once.
+  scaffold->autofocusSearch = true;
   return scaffold;
 }
 

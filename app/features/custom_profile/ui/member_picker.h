@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "app/common/search.h"
+#include "app/common/ui/scaffold/scaffold_search.h"
 #include "app/common/ui/state_scope.h"
 #include "app/features/custom_profile/member_picker_categories.h"
 #include "app/features/custom_profile/members.h"
@@ -44,6 +45,7 @@ class MemberPickerState final : public tk::State<MemberPicker> {
   std::optional<ProxyProviderOptions> _filtersOrigin;  // for a provider-filter host
   QList<Member> _picked;
   SearchQuery _query;
+  AppBarSearchStateRef _search;  // one for the page's life: the scaffold tells searches apart by identity
   // Every offer, made again only when something it is made of changes (not per keystroke).
   std::optional<QList<PickerCategory>> _all;
   tk::ScrollControllerRef _controller = std::make_shared<tk::ScrollController>();

@@ -1,6 +1,7 @@
 #include "app/features/custom_profile/ui/custom_proxies_view.h"
 
 #include "app/common/indexing.h"
+#include "app/common/ui/scaffold/scaffold.h"
 #include "app/core/core_handler_interface.h"
 #include "app/database/proxy_groups_dao.h"
 #include "app/database/custom_proxies_dao.h"
@@ -217,6 +218,41 @@ TEST_F(CustomProxiesPageTest, SearchSelectAllAndDeleteGoByTheVisibleProxies) {
   customProxies->delAll({1});
   settleView();
   EXPECT_TRUE(page()->selection().isEmpty());
+}
+
+// The bar's search keeps the keyboard and its text while the page builds again under it: a
+// list stored elsewhere, a selection.
+TEST_F(CustomProxiesPageTest, TheSearchKeepsTheKeyboardWhileThePageBuildsAgain) {
+  store({definitionOf(u"alpha"_s), definitionOf(u"beta"_s)});
+  open();
+  ASSERT_TRUE(pumpUntil([&] { return showsText(u"beta"_s); })) << probe.describe();
+  ASSERT_TRUE(tapSettled(u"Search"_s)) << probe.describe();
+  // The page's own scaffold: the page under it has one too.
+  tk::Element* scaffold = tester.find([](tk::Element& e) {
+    const auto* s = dynamic_cast<const Scaffold*>(&e.widget());
+    return s && s->title == u"Proxies"_s;
+  });
+  ASSERT_TRUE(scaffold);
+  auto* bar = static_cast<ScaffoldState*>(scaffold->stateBase());
+  ASSERT_TRUE(bar->searchFocus().hasFocus()) << probe.describe();
+  const auto typeKeys = [&](const QString& text) {
+    for (const QChar c : text) {
+      tk::FocusManager::instance().handleKeyEvent(tk::KeyEvent{tk::KeyEvent::Type::down, 0, Qt::NoModifier, QString(c)});
+      tester.pump(std::chrono::milliseconds(16));
+    }
+    settleView();
+  };
+  typeKeys(u"al"_s);
+  EXPECT_FALSE(showsText(u"beta"_s)) << probe.describe();
+
+  store({definitionOf(u"alpha"_s), definitionOf(u"beta"_s), definitionOf(u"alps"_s)});
+  ASSERT_TRUE(pumpUntil([&] { return showsText(u"alps"_s); })) << probe.describe();
+  page()->handleToggleSelected(1);
+  settleView();
+  EXPECT_TRUE(bar->searchFocus().hasFocus());
+  typeKeys(u"p"_s);
+  EXPECT_EQ(bar->searchController().text(), u"alp"_s);
+  EXPECT_TRUE(showsText(u"alps"_s) && showsText(u"alpha"_s) && !showsText(u"beta"_s)) << probe.describe();
 }
 
 TEST_F(CustomProxiesPageTest, BackWithASelectionClearsItAndStaysThenLeaves) {

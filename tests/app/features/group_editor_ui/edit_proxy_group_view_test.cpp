@@ -1,5 +1,6 @@
 #include "app/features/custom_profile/ui/edit_proxy_group_view.h"
 
+#include "app/common/ui/scaffold/scaffold.h"
 #include "app/features/form/ui/quick_edit.h"
 #include "tests/app/features/group_editor_ui/group_editor_fixture.h"
 
@@ -7,6 +8,13 @@ namespace ov::test {
 namespace {
 
 using namespace Qt::StringLiterals;
+
+CustomProxy customProxy(qint64 id, const char* name, const char* type) {
+  CustomProxy p;
+  p.id = id;
+  p.definition = Json{{"name", name}, {"type", type}};
+  return p;
+}
 
 ProxyGroup namedGroup(const QString& name, QList<QString> proxies) {
   ProxyGroup g;
@@ -231,6 +239,50 @@ TEST_F(GroupEditorTest, AnAcceptedQuickEditRebuildsTheRowsFromTheText) {
   EXPECT_TRUE(shows(u"Test URL"_s)) << probe.describe();
   EXPECT_FALSE(shows(u"Tolerance"_s));
   EXPECT_TRUE(showsText(u"https://t.example/204"_s));
+}
+
+// Keys as the window hands them on, one frame apiece: no waiting for anything to settle.
+void typeKeys(tk::ViewTester& tester, const QString& text) {
+  for (const QChar c : text) {
+    tk::FocusManager::instance().handleKeyEvent(tk::KeyEvent{tk::KeyEvent::Type::down, 0, Qt::NoModifier, QString(c)});
+    tester.pump(std::chrono::milliseconds(16));
+  }
+}
+
+// A user who names the group, opens "Add nodes" and types at once types into the picker's
+// search, which keeps the keyboard while the picker's page comes in and its offers settle.
+TEST_F(GroupEditorTest, TypingRightAfterOpeningThePickerSearchesIt) {
+  container().notifier(customProxiesProvider).setValue(QList<CustomProxy>{customProxy(1, "S5", "socks5"), customProxy(2, "SS", "ss")});
+  openEditor(std::nullopt);
+  ASSERT_TRUE(tap(u"Name"_s)) << probe.describe();
+  typeKeys(tester, u"Out"_s);
+  tester.pumpAndSettle();
+  ASSERT_EQ(working().name, u"Out"_s) << "the name field had the keyboard";
+
+  const std::optional<tk::SemanticsNode> add = probe.named(u"Add nodes"_s);
+  ASSERT_TRUE(add) << probe.describe();
+  pointer.tap(add->rect.center());
+  tester.pump();
+  typeKeys(tester, u"S5"_s);
+  clock.advance(std::chrono::seconds(2));
+  tester.pump(std::chrono::seconds(2));
+  tester.pumpAndSettle();
+
+  EXPECT_EQ(working().name, u"Out"_s) << "nothing typed into the name field";
+  tk::Element* page = tester.find([](tk::Element& e) {
+    const auto* s = dynamic_cast<const Scaffold*>(&e.widget());
+    return s && s->title == u"Add nodes"_s;
+  });
+  ASSERT_TRUE(page) << probe.describe();
+  auto* picker = static_cast<ScaffoldState*>(page->stateBase());
+  EXPECT_EQ(picker->searchController().text(), u"S5"_s);
+  EXPECT_TRUE(picker->searchFocus().hasFocus());
+  EXPECT_TRUE(shows(u"S5"_s)) << probe.describe();
+  EXPECT_FALSE(shows(u"SS"_s)) << "the search narrows the offers";
+  // More keys still go to the search.
+  typeKeys(tester, u"x"_s);
+  tester.pumpAndSettle();
+  EXPECT_EQ(picker->searchController().text(), u"S5x"_s);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "app/features/ostrel/api.h"
 
+#include <QCoreApplication>
+
 #include <gtest/gtest.h>
 
 #include "account_stub.h"
@@ -268,10 +270,13 @@ TEST_F(OstrelApiTest, AServiceThatNeverAnswersFailsAfterTwentyFiveSeconds) {
   loginReply = std::nullopt;
   ov::testing::Outcome<void> outcome;
   auto watcher = ov::testing::watch(api->login(QStringLiteral("a@b.c"), QStringLiteral("x")), &outcome);
-  ASSERT_TRUE(ov::testing::turnLoopUntil([&] { return !stub.requests.isEmpty(); }, 10000));
+  // Sent: the connect time-out is cancelled once the request is out, and only the exchange's is
+  // left armed (the stub may hold the request before the client hears that it went out).
+  ASSERT_TRUE(ov::testing::turnLoopUntil([&] { return !stub.requests.isEmpty() && clock.pendingTimers() == 1; }, 10000));
   clock.advance(std::chrono::milliseconds(24999));
-  ov::testing::turnLoopUntil([] { return false; }, 100);
+  QCoreApplication::processEvents();
   EXPECT_FALSE(outcome.done);
+  EXPECT_EQ(clock.pendingTimers(), 1) << "the exchange's time-out has not fired";
   clock.advance(std::chrono::milliseconds(1));
   ASSERT_TRUE(ov::testing::turnLoopUntilDone(outcome, 10000));
   EXPECT_EQ(ostrelErrorCode(outcome.error), QStringLiteral("request_failed"));

@@ -1,5 +1,7 @@
 #include "app/features/ostrel/account_controller.h"
 
+#include <QCoreApplication>
+
 #include <gtest/gtest.h>
 
 #include "account_stub.h"
@@ -289,7 +291,9 @@ TEST_F(OstrelControllerTest, TheTimerRefreshesEveryMinuteButSkipsATickDuringAnIm
   stub.answerHeld(stubData({{"config", {{"rules", Json::array()}}}}));
   ASSERT_TRUE(ov::testing::turnLoopUntilDone(importing, 10000));
   ov::testing::rethrowIfFailed(importing);
-  ov::testing::turnLoopUntil([] { return false; }, 100);
+  // A tick put off behind the import would have started by now: busy, or already answered.
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(controller->busy());
   EXPECT_EQ(stub.count(QStringLiteral("subscriptions")), 2);
   EXPECT_TRUE(controller->refreshTimerRunning());
 }

@@ -49,11 +49,13 @@ class AccountViewTest : public ToolsFixture {
   }
 
   // Turns the real loop (the stub) and the frames until the controller and the page are idle.
+  // The fake clock fires only what is due now: moved on while a reply is on its way, it would
+  // run the client's time-outs and the refresh timer against the stub's real time.
   void settle() {
     QDeadlineTimer deadline(10000);
     do {
       QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-      clock.advance(std::chrono::milliseconds(16));
+      clock.flush();
       tester.pump(std::chrono::milliseconds(16));
     } while ((controller->busy() || probe.named(u"Checking your session and subscriptions…"_s) || busyShown()) &&
              !deadline.hasExpired());
@@ -161,7 +163,7 @@ TEST_F(AccountViewTest, CardsShowTheAllowanceAndWhichSubscriptionCanSync) {
   Json closed = stubSubscription(4, "Closed", false);
   list = Json::array({unlimited, metered, expired, closed});
   open();
-  signIn();
+  ASSERT_NO_FATAL_FAILURE(signIn());
   EXPECT_TRUE(probe.showsText(u"user@example.com"_s));
   EXPECT_EQ(countOf(u"Remaining data: ∞"_s), 1);
   EXPECT_EQ(countOf(u"Remaining data: 1.50 GB"_s), 1);
@@ -205,7 +207,7 @@ TEST_F(AccountViewTest, AStartThatCannotReadTheVaultOffersSignInWithTheGeneralFa
 TEST_F(AccountViewTest, SigningOutReturnsToTheForm) {
   list = Json::array({stubSubscription(1, "One")});
   open();
-  signIn();
+  ASSERT_NO_FATAL_FAILURE(signIn());
   ASSERT_TRUE(probe.tap(u"Sign out"_s));
   settle();
   EXPECT_FALSE(controller->isSignedIn());
@@ -228,7 +230,7 @@ TEST_F(AccountViewTest, Pictures) {
                                                            SecureOstrelVault(storage), profiles);
     open({600, 900}, b);
     tavik::expectMatchesReference(tester.render(), ("signed_out" + suffix).c_str());
-    signIn();
+    ASSERT_NO_FATAL_FAILURE(signIn());
     tavik::expectMatchesReference(tester.render(), ("signed_in" + suffix).c_str());
   }
 }
