@@ -48,12 +48,31 @@ void Requests::close(const QList<QString>& ids) {
 
 void Requests::close(const QList<ClosedRequest>& closed) {
   if (!mounted()) return;
-  setValue(value().close(closed, DateTime::now()));
+  if (_closeAsked.isEmpty()) {
+    setValue(value().close(closed, DateTime::now()));
+    return;
+  }
+  QList<ClosedRequest> told = closed;
+  for (ClosedRequest& c : told) {
+    if (!_closeAsked.remove(c.id) || !c.record || !c.record->end || c.record->end->reason != ConnectionEndReason::core) continue;
+    c.record->end->reason = ConnectionEndReason::local;
+    c.record->end->message.clear();  // the core's own words for its close
+  }
+  setValue(value().close(told, DateTime::now()));
 }
 
 void Requests::closeAll() {
+  _closeAsked.clear();
   if (!mounted()) return;
   setValue(value().closeAll(DateTime::now()));
+}
+
+void Requests::closeAsked(const QList<QString>& ids) {
+  for (const QString& id : ids) _closeAsked.insert(id);
+}
+
+void Requests::closeFailed(const QList<QString>& ids) {
+  for (const QString& id : ids) _closeAsked.remove(id);
 }
 
 void Requests::updateTraffic(const QHash<QString, TrafficFigures>& figures) {

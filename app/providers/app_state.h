@@ -58,14 +58,24 @@ class Requests final : public AutoDisposeNotifierMixin<ConnectionLog> {
   ConnectionLog build(Ref&) override { return ConnectionLog(); }
   void addRequest(TrackerInfo info);
   void close(const QList<QString>& ids);  // at the current local time
-  // With the core's records where it sent them; the others close at the current local time.
+  // With the core's records where it sent them; the others close at the current local time. A
+  // record of a connection the user asked to close that the core ended as `core` ends `local`.
   void close(const QList<ClosedRequest>& closed);
+  // Closes every open entry (the core is gone); forgets every close asked.
   void closeAll();
+  // The user asks the core to close these connections (its close button, or all the active
+  // ones): the core tells no such ask from its own closes, the log does. Each ask is forgotten
+  // with the connection's closing record, or by `closeFailed` when the core refused it.
+  void closeAsked(const QList<QString>& ids);
+  void closeFailed(const QList<QString>& ids);
   void updateTraffic(const QHash<QString, TrafficFigures>& figures);
   // Apply a poll begun when the log was `entries`; false when the log was replaced meanwhile
   // (a full setup) or the notifier is gone.
   bool poll(TrackerPollBatch& result, const ConnectionLog& entries, const DateTime& time,
             PollSpeeds speeds = PollSpeeds::sampled);
+
+ private:
+  QSet<QString> _closeAsked;
 };
 
 class DnsQueries final : public AutoDisposeNotifierMixin<FixedList<DnsQuery>> {

@@ -2,12 +2,17 @@
 """The requests road: a loopback subscription (everything DIRECT) applied with the proxy started
 on a mixed port of the road's own. Through that port curl fetches three pages of a loopback
 server, a long download from the same server named "localhost", and a page of a loopback port
-where nothing listens. On a window of 1100 × 700 the dashboard's connection stats card's "Live
-connections" opens the requests page on active connections; with the status "All"
-it shows the rows as "127.0.0.1:<port>" and the refused one as "Refused". Searching the
-download's host leaves its row; opened, its "Close connection" ends it (the download stops and
-the detail reads "Closed"). Opened anew from the card's "DNS queries", "Clear DNS cache" shows "DNS cache
-cleared".
+where nothing listens.
+
+On a window of 1920 × 1080 the dashboard's four-column grid shows the connections table card:
+its "Requests" button opens the requests page on active connections; the download's row opens
+its detail, whose "Back" leads to the list again. The program is started anew on a window of
+1100 × 700, where the dashboard shows the connection stats card instead: its "Live connections"
+opens the page on active connections; with the status "All" it shows the rows as
+"127.0.0.1:<port>" and the refused one as "Refused". Searching the download's host leaves its
+row; opened, its "Close connection" ends it (the download stops and the detail reads "Closed
+locally", not "Closed by the Core"), and "Back" leads to the list. Opened anew from the card's
+"DNS queries", "Clear DNS cache" shows "DNS cache cleared".
 
 Usage: requests_road.py PROGRAM_DIR OUTPUT_DIR
 """
@@ -94,16 +99,19 @@ def started_with(session, program, started, url, seconds=120):
     app = eventually(lambda: road.application(started.pid), seconds, "the program on the accessibility bus")
     window = eventually(lambda: road.find(app, "frame"), seconds, "the program's window")
     import_subscription(session, program, window, url)
+    return running(window, seconds)
+
+
+def running(window, seconds=120):
+    """`window` once its dashboard's "Start" reads "Stop"."""
     go_to(window, "Dashboard")
     press_named(window, "Start", seconds)
     eventually(lambda: pressable(window, "Stop"), seconds, 'the status card\'s "Stop" once started')
     return window
 
 
-def store_window(program, width=1100, height=700):
-    """A saved window size beside what store_patch wrote: wide enough for the four-column
-    dashboard and the requests page beside its detail, too low for the connections table card,
-    so the dashboard shows the connection stats card."""
+def store_window(program, width, height):
+    """A saved window size beside what store_patch wrote, for the program's next start."""
     path = os.path.join(program.data_folder, "shared_preferences.json")
     with open(path) as f:
         prefs = json.load(f)
@@ -114,32 +122,52 @@ def store_window(program, width=1100, height=700):
         json.dump(prefs, f)
 
 
+class Run:
+    """The program's current start, for the report of a failure."""
+
+    def __init__(self, program):
+        self.program = program
+        self.started = None
+
+    def start(self):
+        self.started = self.program.start()
+        return self.started
+
+    def end(self):
+        """Ends the program by its pid, as a user quits it."""
+        self.started.terminate()
+        try:
+            self.started.wait(30)
+        except subprocess.TimeoutExpired:
+            raise RoadError("the program did not end on SIGTERM")
+
+
 def main(program_dir, out_dir):
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Sites)
     threading.Thread(target=server.serve_forever, daemon=True).start()
     site = server.server_address[1]
     mixed = free_port()
     try:
-        with road.Session(out_dir) as session:
+        with road.Session(out_dir, screen="1920x1080") as session:
             program = road.Program(session, program_dir)
             program.store_patch({"mixed-port": mixed})
-            store_window(program)
-            started = program.start()
+            current = Run(program)
             try:
-                run(session, program, started, site, mixed)
+                run(session, program, current, site, mixed)
             except Exception:
-                program.report(started.pid)
+                if current.started is not None:
+                    program.report(current.started.pid)
                 raise
     finally:
         server.shutdown()
     print("road: requests road passed")
 
 
-def run(session, program, started, site, mixed):
+def traffic(mixed, site):
+    """Three pages of the server on port `site` and a refused one through the mixed port, then
+    the download left running; the refused port and the download's process."""
     base = f"http://127.0.0.1:{site}"
-    window = started_with(session, program, started, base + "/sub")
     eventually(lambda: " 200" in (proxied_get(mixed, base + "/ping") or ""), 60, "the mixed port answering")
-
     for page in ("/one", "/two", "/three"):
         done = curl(mixed, base + page)
         if done.stdout != "200":
@@ -148,15 +176,71 @@ def run(session, program, started, site, mixed):
     curl(mixed, f"http://127.0.0.1:{refused}/")
     download = subprocess.Popen(["curl", "-s", "-o", "/dev/null", "--max-time", str(DOWNLOAD_SECONDS),
                                  "-x", f"http://127.0.0.1:{mixed}", f"http://localhost:{site}/download"])
+    return refused, download
+
+
+def stopped(download):
+    if download.poll() is None:
+        download.terminate()
+        download.wait(10)
+
+
+def run(session, program, current, site, mixed):
+    store_window(program, 1920, 1080)
+    window = started_with(session, program, current.start(), f"http://127.0.0.1:{site}/sub")
+    _, download = traffic(mixed, site)
+    try:
+        wide(session, window)
+    finally:
+        stopped(download)
+
+    current.end()
+    store_window(program, 1100, 700)
+    started = current.start()
+    app = eventually(lambda: road.application(started.pid), 60, "the program on the accessibility bus again")
+    window = running(eventually(lambda: road.find(app, "frame"), 60, "the program's window again"))
+    refused, download = traffic(mixed, site)
     try:
         browse(session, window, site, refused, download)
     finally:
-        if download.poll() is None:
-            download.terminate()
-            download.wait(10)
+        stopped(download)
+
+
+def open_download(window):
+    """The download's row pressed: its detail, with its "Timeline", shown."""
+    road.press(eventually(lambda: pressable_row(window, "localhost"), 20, "the download's row"))
+    eventually(lambda: showing(window, "Timeline"), 20, "the download's detail")
+
+
+def back_to_list(window):
+    """The detail's "Back": the list of the requests page again."""
+    press_named(window, "Back", 20)
+    eventually(lambda: not showing(window, "Timeline") and showing(window, "Connections") and showing(window, "DNS"), 20,
+               "the requests page's list again")
+
+
+def reads(window, text):
+    """Whether some accessible's name holds `text` (a row's notes are lines of its name)."""
+    return any(text in (a.name or "") for a in road.walk(window))
+
+
+def wide(session, window):
+    """At 1920 × 1080: the connections table card's "Requests" (the card's only way into the
+    page; nothing else on the dashboard is named so), the download's detail and back."""
+    go_to(window, "Dashboard")
+    press_named(window, "Requests", 20)
+    eventually(lambda: showing(window, "Connections") and showing(window, "DNS"), 20, "the requests page's segments")
+    eventually(lambda: rows_named(window, "localhost"), 20, "the download's row under the status Active")
+    session.step("wide-active")
+    open_download(window)
+    session.step("wide-detail")
+    back_to_list(window)
+    session.step("wide-back")
 
 
 def browse(session, window, site, refused, download):
+    """At 1100 × 700: the stats card's "Live connections", every status, the search, the
+    download's detail closing it and back; the page anew on DNS."""
     go_to(window, "Dashboard")
     press_named(window, "Live connections", 20)
     eventually(lambda: showing(window, "Connections") and showing(window, "DNS"), 20, "the requests page's segments")
@@ -172,7 +256,7 @@ def browse(session, window, site, refused, download):
         raise RoadError(f"no row for the refused port {refused}")
     session.step("all")
 
-    # The download's host alone, then its detail and its end.
+    # The download's host alone, then its detail and its end, closed from here.
     keys = Keyboard(session.display)
     press_named(window, "Search", 20)
     time.sleep(0.5)
@@ -180,17 +264,21 @@ def browse(session, window, site, refused, download):
     eventually(lambda: not rows_named(window, f"127.0.0.1:{site}") and rows_named(window, "localhost"), 20,
                "only the download's row")
     session.step("search")
-    road.press(eventually(lambda: pressable_row(window, "localhost"), 20, "the download's row"))
+    open_download(window)
     press_named(window, "Close connection", 20)
     eventually(lambda: download.poll() is not None, 20, "the download ended by the core")
-    eventually(lambda: showing(window, "Closed by the Core") or showing(window, "Closed"), 20, "the connection shown ended")
+    eventually(lambda: reads(window, "Closed locally"), 20, 'the connection shown "Closed locally"')
+    if reads(window, "Closed by the Core"):
+        raise RoadError('the connection closed from the program reads "Closed by the Core"')
     session.step("closed")
+    back_to_list(window)
+    session.step("back")
 
-    # Out of the detail and the search, the page anew: its DNS segment.
-    for _ in range(4):
+    # Out of the search and the page, the page anew: its DNS segment.
+    for _ in range(3):
         keys._key("Escape")
         time.sleep(0.5)
-    eventually(lambda: not showing(window, "Timeline"), 20, "the requests page closed")
+    eventually(lambda: not showing(window, "Requests"), 20, "the requests page closed")
     press_named(window, "DNS queries", 20)
     eventually(lambda: showing(window, "DNS"), 20, "the requests page on DNS")
     session.step("dns")

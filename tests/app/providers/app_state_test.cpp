@@ -41,13 +41,19 @@ TEST_F(RuntimeTest, EveryAppendNotifiesAndClearingAnEmptyListStillGivesANewValue
   EXPECT_EQ(container.read(trafficsProvider).maxLength(), kTrafficsCapacity);
 }
 
-TEST_F(RuntimeTest, APollBegunBeforeAFullSetupIsDropped) {
-  ProviderContainer container;
-  auto& requests = container.notifier(requestsProvider);
+// A connection "c1" the core announced just now, in the container's log.
+TrackerInfo announced(Requests& requests) {
   TrackerInfo info;
   info.id = QStringLiteral("c1");
   info.start = DateTime::now();
   requests.addRequest(info);
+  return info;
+}
+
+TEST_F(RuntimeTest, APollBegunBeforeAFullSetupIsDropped) {
+  ProviderContainer container;
+  auto& requests = container.notifier(requestsProvider);
+  announced(requests);
   const ConnectionLog captured = container.read(requestsProvider);
 
   resetRuntimeForFullSetup(container);
@@ -66,6 +72,45 @@ TEST_F(RuntimeTest, ClosingConnectionsThatAreNotOpenNotifiesNobody) {
   container.notifier(requestsProvider).close({QStringLiteral("nope")});
   container.notifier(requestsProvider).closeAll();
   EXPECT_EQ(heard, 0);
+}
+
+// The core ends each close it makes with "core"; for a close the user asked for, the log keeps
+// "local". An ask ends with its connection's record, a refusal, or the core going away.
+TEST_F(RuntimeTest, AConnectionTheUserAskedToCloseEndsLocally) {
+  enum class Then { nothing, refused, coreGone };
+  struct Case {
+    const char* name;
+    bool asked;
+    Then then;
+    ConnectionEndReason told;  // by the core's record
+    ConnectionEndReason kept;
+  };
+  const Case cases[] = {
+      {"asked, closed by the core", true, Then::nothing, ConnectionEndReason::core, ConnectionEndReason::local},
+      {"asked, but the remote closed first", true, Then::nothing, ConnectionEndReason::remote, ConnectionEndReason::remote},
+      {"closed by the core unasked", false, Then::nothing, ConnectionEndReason::core, ConnectionEndReason::core},
+      {"asked, refused", true, Then::refused, ConnectionEndReason::core, ConnectionEndReason::core},
+      {"asked, the core gone before its record", true, Then::coreGone, ConnectionEndReason::core, ConnectionEndReason::core},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProviderContainer container;
+    auto& requests = container.notifier(requestsProvider);
+    const TrackerInfo info = announced(requests);
+    if (c.asked) requests.closeAsked({info.id, QStringLiteral("c2")});
+    if (c.then == Then::refused) requests.closeFailed({info.id});
+    if (c.then == Then::coreGone) requests.closeAll();
+    TrackerInfo record = info;
+    record.closedAt = DateTime::now();
+    record.end.emplace();
+    record.end->reason = c.told;
+    record.end->endedAt = DateTime::now();
+    record.end->message = QStringLiteral("closed by the core");
+    requests.close(QList<ClosedRequest>{ClosedRequest{info.id, record}});
+    const std::optional<TrackerInfo> logged = container.read(requestsProvider)[info.id];
+    ASSERT_TRUE(logged && logged->end);
+    EXPECT_EQ(logged->end->reason, c.kept);
+  }
 }
 
 TEST_F(RuntimeTest, SetProviderReplacesOnlyAKnownProvider) {

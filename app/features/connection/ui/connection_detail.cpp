@@ -18,11 +18,9 @@
 #include "app/tavik_ui/app_bar/app_bar.h"
 #include "app/tavik_ui/icons/glyph_painter.h"
 #include "app/tavik_ui/list_text/list_text_scope.h"
-#include "app/tavik_ui/scaffold/inset_scopes.h"
 #include "app/tavik_ui/theme/context_lookups.h"
 #include "toolkit/scrolling/scroll_view.h"
 #include "toolkit/widgets/basic.h"
-#include "toolkit/widgets/media_query.h"
 #include "toolkit/widgets/semantics.h"
 
 namespace ov {
@@ -175,9 +173,9 @@ std::unique_ptr<tk::StateBase> TrackerSelectedDetail::createState() const {
   return std::make_unique<_TrackerSelectedDetailState>();
 }
 
-WidgetRef TrackerInfoDetailSheet::build(tk::BuildContext& context) const {
-  return tk::make<tavik::TopInsetScope>(tk::MediaQuery::paddingOf(context).top + 16,
-                                        tk::make<TrackerSelectedDetail>(selected, rows, title));
+WidgetRef TrackerInfoDetailSheet::build(tk::BuildContext&) const {
+  // A page of its own in the sheet: its bar leads back to the list.
+  return tk::make<DetailSheet>(title, tk::make<TrackerSelectedDetail>(selected, rows, title));
 }
 
 }  // namespace ov

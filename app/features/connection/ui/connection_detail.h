@@ -78,7 +78,8 @@ class TrackerSelectedDetail final : public tk::StatefulWidget {
   std::unique_ptr<tk::StateBase> createState() const override;
 };
 
-// The narrow layout's sheet body: the selected detail under the window's top padding plus 16.
+// The narrow layout's sheet page: the selected detail under a bar titled `title` whose leading
+// button goes back to the list (or closes the sheet it opened).
 class TrackerInfoDetailSheet final : public tk::StatelessWidget {
  public:
   TrackerInfoDetailSheet(SelectedConnection* selected, ConnectionRows* rows, QString title, tk::KeyRef key = nullptr)

@@ -422,7 +422,7 @@ void _RequestsViewState::_hideHost(const TrackerInfo& info) {
 }
 
 void _RequestsViewState::_closeConnection(const TrackerInfo& info) {
-  _close([handler = container().read(coreHandlerProvider), id = info.id] { return handler->closeConnection(id); });
+  _close({info.id}, [handler = container().read(coreHandlerProvider), id = info.id] { return handler->closeConnection(id); });
 }
 
 void _RequestsViewState::_closeActiveConnections() {
@@ -434,22 +434,30 @@ void _RequestsViewState::_closeActiveConnections() {
   options.confirmText = t.close();
   options.destructive = true;
   _guard.then(dialogs().showMessage(t.closeActiveConnectionsTip(int(active)), options), [this](const std::optional<bool>& confirmed) {
-    if (confirmed.value_or(false))
-      _close([handler = container().read(coreHandlerProvider)] { return handler->closeConnections(); });
+    if (!confirmed.value_or(false)) return;
+    QList<QString> open;
+    container().read(requestsProvider).visitOpenNewestFirst([&](const TrackerInfo& c) {
+      open.append(c.id);
+      return true;
+    });
+    _close(std::move(open), [handler = container().read(coreHandlerProvider)] { return handler->closeConnections(); });
   });
 }
 
-void _RequestsViewState::_close(std::function<QCoro::Task<void>()> action) {
-  [](_RequestsViewState* self, tavik::ViewGuard::Token token, std::function<QCoro::Task<void>()> action) -> QCoro::Task<void> {
+void _RequestsViewState::_close(QList<QString> ids, std::function<QCoro::Task<void>()> action) {
+  container().notifier(requestsProvider).closeAsked(ids);
+  [](_RequestsViewState* self, tavik::ViewGuard::Token token, QList<QString> ids,
+     std::function<QCoro::Task<void>()> action) -> QCoro::Task<void> {
     RunOptions options;
     options.title = QStringLiteral("close connections");
     auto closing = globalState().safeRun(std::move(action), options);
-    co_await std::move(closing);
+    const auto asked = co_await std::move(closing);
     if (!token) co_return;
+    if (!asked) self->container().notifier(requestsProvider).closeFailed(ids);
     QCoro::Task<void> reading = self->_readConnections();
     co_await std::move(reading);
     if (token) self->_scheduleRefresh();
-  }(this, _guard.token(), std::move(action));
+  }(this, _guard.token(), std::move(ids), std::move(action));
 }
 
 void _RequestsViewState::_clearDnsCache() {

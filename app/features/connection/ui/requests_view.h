@@ -100,7 +100,8 @@ class _RequestsViewState final : public tavik::RouteMotionHoldMixin<ActivePollin
   void _dropSelectionsBut(std::optional<RequestsSegment> segment);
   bool _hasSelection() const;
   QString _detailTitle() const;
-  void _close(std::function<QCoro::Task<void>()> action);
+  // Asks the core through `action` to close the connections `ids` for the user.
+  void _close(QList<QString> ids, std::function<QCoro::Task<void>()> action);
   void _closeActiveConnections();
   void _clearDnsCache();
   QCoro::Task<void> _readConnections();

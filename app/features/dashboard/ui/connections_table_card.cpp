@@ -17,10 +17,12 @@
 #include "app/features/dashboard/ui/dashboard_card.h"
 #include "app/features/dashboard/ui/dashboard_chip.h"
 #include "app/features/dashboard/ui/dashboard_density_scope.h"
+#include "app/features/dashboard/ui/dashboard_icon_button.h"
 #include "app/features/dashboard/ui/dashboard_style.h"
 #include "app/features/dashboard/ui/record_table.h"
 #include "app/features/dashboard/ui/record_table_cells.h"
 #include "app/providers/app_state.h"
+#include "app/tavik_ui/buttons/buttons.h"
 #include "app/tavik_ui/buttons/connected_button.h"
 #include "app/tavik_ui/routes/route_motion_hold.h"
 #include "app/tavik_ui/theme/context_lookups.h"
@@ -152,15 +154,17 @@ class ConnectionsTableCardState final : public tavik::RouteMotionHoldMixin<Activ
     }
     auto segments = tk::make<tk::FittedBox>(tk::BoxFit::scaleDown, tk::make<tavik::ConnectedButtonGroup>(std::move(buttons)),
                                             tk::Alignment::centerLeft());
-    tk::WidgetRef chips = tk::SizedBox::shrink();
-    if (connectionsTableShowsChips(_feed, openRows().size(), width)) {
-      auto row = tk::make<tk::Row>(std::vector<tk::WidgetRef>{
-          tk::make<DashboardChip>(QStringLiteral("TCP ") + QString::number(_polling.tcpCount())), tk::make<tk::SizedBox>(8.0, std::nullopt),
-          tk::make<DashboardChip>(QStringLiteral("UDP ") + QString::number(_polling.otherCount()))});
-      row->mainAxisSize = tk::MainAxisSize::min;
-      chips = row;
-    }
-    return tk::make<DashboardCappedRow>(segments, chips, 0.45, 8);
+    std::vector<tk::WidgetRef> trailing;
+    if (connectionsTableShowsChips(_feed, openRows().size(), width))
+      trailing = {tk::make<DashboardChip>(QStringLiteral("TCP ") + QString::number(_polling.tcpCount())),
+                  tk::make<DashboardChip>(QStringLiteral("UDP ") + QString::number(_polling.otherCount()))};
+    // The card's way into Requests, on the list it shows, as the stats card's numbers open it.
+    trailing.push_back(tk::make<DashboardIconButton>(tavik::DisclosureIndicator::chevron(), t.requests(),
+                                                     [this] { openDashboardFeed(this->context(), _feed); }));
+    auto row = tk::make<tk::Row>(std::move(trailing));
+    row->mainAxisSize = tk::MainAxisSize::min;
+    row->spacing = 8;
+    return tk::make<DashboardCappedRow>(segments, row, 0.45, 8);
   }
 
   tk::WidgetRef feedSegment(DashboardFeed feed, const QString& label, double height, QColor foreground) {

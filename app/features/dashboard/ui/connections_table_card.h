@@ -8,8 +8,9 @@
 namespace ov {
 
 // The wide layout's large card: open connections, recent requests or DNS queries in a table,
-// chosen by a segment strip that shows each list's size. It polls the core every second on the
-// connections feed (the list) and every two seconds otherwise (the count only).
+// chosen by a segment strip that shows each list's size and ends with "Requests", a button that
+// opens that page on the list shown. It polls the core every second on the connections feed (the
+// list) and every two seconds otherwise (the count only).
 class ConnectionsTableCard final : public tk::StatefulWidget {
  public:
   explicit ConnectionsTableCard(tk::KeyRef key = nullptr) : tk::StatefulWidget(std::move(key)) {}

@@ -1,6 +1,7 @@
 // The requests page in the app's root against a core that records what it is asked: its
-// segments and the HTTP flag, the menu's actions and what they ask and show, the layout that
-// follows the page's own width, and polling only while the page is shown.
+// segments and the HTTP flag, the menu's actions and what they ask and show, how a connection the
+// user closed reads, the layout that follows the page's own width, the detail's way back, and
+// polling only while the page is shown.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -44,6 +45,15 @@ Json connectionJson(const QString& id) {
               {"rulePayload", ""}};
 }
 
+// The core's closing record of `id`: it ends every close it makes itself with the reason "core",
+// whoever asked for it.
+ClosedRequest closedByTheCore(const QString& id) {
+  Json record = connectionJson(id);
+  record["closedAt"] = "2024-05-06T07:09:20Z";
+  record["end"] = {{"reason", "core"}, {"endedAt", "2024-05-06T07:09:20Z"}, {"message", "closed by the core"}};
+  return ClosedRequest{id, TrackerInfo::fromJson(record)};
+}
+
 // Answers at once; with `stopped` every call fails as it does while the core is not running.
 class RecordingCore final : public CoreHandlerInterface {
  public:
@@ -72,6 +82,7 @@ struct PageFixture : ::testing::Test {
   testing::SemanticsProbe probe{tester, pointer};
   tk::GlobalKeyRef pageKey = tk::makeGlobalKey();
   std::shared_ptr<tk::ValueNotifier<double>> width = std::make_shared<tk::ValueNotifier<double>>(1200.0);
+  tk::BuildContext* home = nullptr;  // the app's home page, once built
 
   PageFixture() {
     tk::setAppLifecycleState(tk::AppLifecycleState::resumed);
@@ -102,6 +113,28 @@ struct PageFixture : ::testing::Test {
     tester.pumpWidget(tk::make<tk::SizedBox>(0.0, 0.0));
     tester.pumpWidget(tk::make<AppLocalizationsRoot>(app, [] { return QList<Locale>{Locale{"en", {}, {}}}; }));
     settle();
+  }
+  // The page in a window `windowWidth` wide, opened as the dashboard opens it: the first page of
+  // a sheet whose pages can be pushed (a side sheet on a desktop window, a bottom sheet on a
+  // mobile one).
+  _RequestsViewState* openAsTheDashboardDoes(double windowWidth) {
+    tk::MediaQueryData media = tester.mediaData();
+    media.size = QSizeF(windowWidth, 800);
+    tester.setMediaData(media);
+    auto app = tk::make<tavik::TavikApp>(tavik::ThemeData::create({}));
+    home = nullptr;
+    app->home = tk::make<tk::Builder>([this](tk::BuildContext& c) -> tk::WidgetRef {
+      home = &c;
+      return tk::SizedBox::shrink();
+    });
+    app->navigatorKey = tavik::rootNavigatorKey();
+    tester.pumpWidget(tk::make<tk::SizedBox>(0.0, 0.0));
+    tester.pumpWidget(tk::make<AppLocalizationsRoot>(app, [] { return QList<Locale>{Locale{"en", {}, {}}}; }));
+    settle();
+    if (!home) return nullptr;
+    openRequestsPage(*home, RequestsSegment::connections, ConnectionStatus::all);
+    settle();
+    return tester.findState<_RequestsViewState>();
   }
   // The page's area changes; the window stays.
   void resize(double pageWidth) {
@@ -172,6 +205,63 @@ TEST_F(PageFixture, CloseAllIsOfferedOnlyWithAnActiveConnectionAndAsksFirst) {
   EXPECT_EQ(container().read(requestsProvider).activeCount(), 0);
 }
 
+// A connection the user closed, by its detail's close button or with all the active ones, reads
+// "Closed locally" once the core's closing record comes; one the core closed unasked, or whose
+// close the core refused, keeps the core's "Closed by the Core".
+TEST_F(PageFixture, AConnectionTheUserClosedReadsClosedLocally) {
+  enum class Close { button, all, none, refused };
+  struct Case {
+    const char* name;
+    Close close;
+    const char* reads;
+    const char* readsNot;
+  };
+  const Case cases[] = {{"its close button", Close::button, "Closed locally", "Closed by the Core"},
+                        {"Close all active connections", Close::all, "Closed locally", "Closed by the Core"},
+                        {"the core's own close", Close::none, "Closed by the Core", "Closed locally"},
+                        {"a close the core refused", Close::refused, "Closed by the Core", "Closed locally"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString id = QString::fromLatin1(c.name);  // the log keeps the previous cases' connections
+    core->connections["connections"] = {connectionJson(id)};
+    show(RequestsSegment::connections, ConnectionStatus::all, 700);
+    ASSERT_TRUE(container().read(requestsProvider)[id]);
+    auto openDetail = [&] {
+      state()._select(*container().read(requestsProvider)[id]);
+      settle();
+      ASSERT_TRUE(state().sheetOpen());
+    };
+    switch (c.close) {
+      case Close::button:
+      case Close::refused:
+        core->stopped = c.close == Close::refused;
+        openDetail();
+        ASSERT_TRUE(probe.tap("Close connection")) << probe.describe();
+        settle();
+        EXPECT_EQ(core->callsOf(CoreMethod::connectionClose), 1);
+        core->stopped = false;
+        break;
+      case Close::all:
+        ASSERT_TRUE(openMenu());
+        ASSERT_TRUE(probe.tap("Close all active connections"));
+        ASSERT_TRUE(probe.tap("Close"));
+        settle();
+        EXPECT_EQ(core->callsOf(CoreMethod::connectionCloseAll), 1);
+        break;
+      case Close::none: break;
+    }
+    core->connections["connections"] = Json::array();
+    container().notifier(requestsProvider).close(QList<ClosedRequest>{closedByTheCore(id)});
+    if (!state().sheetOpen()) openDetail();
+    settle();
+    EXPECT_TRUE(probe.showsText(QString::fromLatin1(c.reads))) << probe.describe();
+    EXPECT_FALSE(probe.showsText(QString::fromLatin1(c.readsNot)));
+    core->calls.clear();
+    advance(10s);  // a refusal's banner goes
+    tester.pumpWidget(tk::make<tk::SizedBox>(0.0, 0.0));
+  }
+}
+
 TEST_F(PageFixture, ClearDnsCacheTellsItsOutcomeInABanner) {
   struct Case {
     const char* name;
@@ -223,6 +313,34 @@ TEST_F(PageFixture, WideningWithAnOpenSheetMovesTheDetailIntoThePane) {
   EXPECT_TRUE(state().split());
   EXPECT_FALSE(state().sheetOpen()) << "the sheet closes after the frame";
   EXPECT_EQ(state().selectedConnection()->value(), QStringLiteral("a")) << "and the pane keeps the selection";
+}
+
+// In the sheet the dashboard opens, a connection's detail is the sheet's next page; its bar's
+// "Back", on screen, leads back to the list and clears the selection.
+TEST_F(PageFixture, TheConnectionDetailLeadsBackToTheList) {
+  core->connections["connections"] = {connectionJson("a")};
+  for (const double window : {1200.0, 500.0}) {
+    SCOPED_TRACE(window);
+    _RequestsViewState* page = openAsTheDashboardDoes(window);
+    ASSERT_NE(page, nullptr);
+    ASSERT_FALSE(page->split()) << "a sheet is too narrow for the pane";
+    ASSERT_TRUE(container().read(requestsProvider)["a"]);
+    EXPECT_FALSE(probe.shows("Back")) << "the list is the sheet's first page";
+    page->_select(*container().read(requestsProvider)["a"]);
+    settle();
+    ASSERT_TRUE(page->sheetOpen());
+    ASSERT_TRUE(probe.shows("Timeline")) << probe.describe();
+    const std::optional<tk::SemanticsNode> back = probe.named("Back");
+    ASSERT_TRUE(back) << probe.describe();
+    EXPECT_TRUE(back->hasTap());
+    EXPECT_TRUE(QRectF(0, 0, window, 800).contains(back->rect)) << "on screen";
+    ASSERT_TRUE(probe.tap("Back"));
+    settle();
+    EXPECT_FALSE(page->sheetOpen());
+    EXPECT_FALSE(page->selectedConnection()->value());
+    EXPECT_FALSE(probe.shows("Timeline"));
+    EXPECT_TRUE(probe.shows("Requests")) << "the list's page again";
+  }
 }
 
 TEST_F(PageFixture, PollsEverySecondOnlyWhileShown) {

@@ -9,6 +9,8 @@
 #include "app/common/clock.h"
 #include "app/core/core_handler_interface.h"
 #include "app/core/core_method.h"
+#include "app/features/connection/condition_filters.h"
+#include "app/features/connection/ui/requests_segment.h"
 #include "app/providers/app_state.h"
 #include "app/providers/config.h"
 #include "tests/app/features/dashboard_ui/dashboard_kit_fixture.h"
@@ -54,6 +56,16 @@ inline Json connectionCardJson(int i, qint64 download, const char* network = "tc
               {"rule", "MATCH"},
               {"rulePayload", ""}};
 }
+
+// Where each feed's way in opens Requests: on this segment and connection status.
+struct FeedOpening {
+  const char* feed;  // its label
+  RequestsSegment segment;
+  ConnectionStatus status;
+};
+inline constexpr FeedOpening kFeedOpenings[] = {{"Live connections", RequestsSegment::connections, ConnectionStatus::active},
+                                                {"Recent requests", RequestsSegment::connections, ConnectionStatus::all},
+                                                {"DNS queries", RequestsSegment::dns, ConnectionStatus::all}};
 
 class ConnectionCardsFixture : public DashboardViewFixture {
  protected:

@@ -80,20 +80,13 @@ TEST_F(ConnectionStatsCardTest, WhileStoppedEventsShowAfter300msAndWhileRunningO
 
 TEST_F(ConnectionStatsCardTest, EachNumberOpensRequestsOnItsList) {
   connect();
-  struct Case {
-    const char* label;
-    RequestsSegment segment;
-    ConnectionStatus status;
-  } cases[] = {{"Live connections", RequestsSegment::connections, ConnectionStatus::active},
-               {"Recent requests", RequestsSegment::connections, ConnectionStatus::all},
-               {"DNS queries", RequestsSegment::dns, ConnectionStatus::all}};
-  for (const Case& c : cases) {
+  for (const FeedOpening& c : kFeedOpenings) {
     showCard(DashboardDensity::mobile, QSizeF(380, 90));
-    tapShowing(QString::fromLatin1(c.label));
+    tapShowing(QString::fromLatin1(c.feed));
     auto* page = tester.findState<_RequestsViewState>();
-    ASSERT_TRUE(page) << c.label;
-    EXPECT_EQ(page->segment(), c.segment) << c.label;
-    EXPECT_EQ(page->connectionFilter().status(), c.status) << c.label;
+    ASSERT_TRUE(page) << c.feed;
+    EXPECT_EQ(page->segment(), c.segment) << c.feed;
+    EXPECT_EQ(page->connectionFilter().status(), c.status) << c.feed;
   }
 }
 

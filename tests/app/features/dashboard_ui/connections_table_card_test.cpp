@@ -1,9 +1,10 @@
 // The connections table card against a core that counts its calls: the list every second on
 // its connections feed and only the count every two seconds on the others, the switch back
-// reading the list at once, the snapshots of requests and DNS queries, the TCP/UDP chips, and
-// its pictures.
+// reading the list at once, the snapshots of requests and DNS queries, the TCP/UDP chips, the
+// way into Requests, and its pictures.
 #include "app/features/dashboard/ui/connections_table_card.h"
 
+#include "app/features/connection/ui/requests_view.h"
 #include "app/models/common/dns_query.h"
 #include "tests/app/features/dashboard_ui/connection_cards_fixture.h"
 #include "tests/app/tavik_ui/shapes/reference_image.h"
@@ -140,6 +141,31 @@ TEST_F(ConnectionsTableCardTest, ChipsCountTcpAndTheRestFromAStrip620Wide) {
   showCard(700);
   EXPECT_FALSE(shows("TCP 0")) << "none without open connections";
   EXPECT_TRUE(shows("No data"));
+}
+
+// The strip's "Requests" opens that page on the list the card shows, as the stats card's numbers
+// open it; in every density, the chips beside it or not.
+TEST_F(ConnectionsTableCardTest, TheStripsRequestsButtonOpensRequestsOnTheListShown) {
+  connect();
+  openConnections(2);
+  const std::pair<DashboardDensity, QSizeF> densities[] = {{DashboardDensity::mobile, {560, 260}},
+                                                          {DashboardDensity::compact, {640, 240}},
+                                                          {DashboardDensity::standard, {900, 280}}};
+  for (auto [density, size] : densities) {
+    for (const FeedOpening& c : kFeedOpenings) {
+      SCOPED_TRACE(::testing::Message() << c.feed << " at " << size.width());
+      showPolled(tk::make<ConnectionsTableCard>(), density, size);
+      if (std::string(c.feed) != "Live connections") tapShowing(QString::fromLatin1(c.feed));
+      const std::optional<tk::SemanticsNode> button = nodeShowing("Requests");
+      ASSERT_TRUE(button);
+      EXPECT_TRUE(button->isButton);
+      tapShowing("Requests");
+      auto* page = tester.findState<_RequestsViewState>();
+      ASSERT_NE(page, nullptr);
+      EXPECT_EQ(page->segment(), c.segment);
+      EXPECT_EQ(page->connectionFilter().status(), c.status);
+    }
+  }
 }
 
 TEST_F(ConnectionsTableCardTest, Pictures) {

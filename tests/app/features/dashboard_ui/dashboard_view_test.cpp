@@ -1,10 +1,12 @@
 // The dashboard page against a fake core on the fake clock: narrow or wide by the room and the
-// text scale, the wide grids' rows, edit mode and its way out, and the narrow column's cards that
-// stop polling while scrolled out of view.
+// text scale, the wide grids' rows, the way into Requests in every layout, edit mode and its way
+// out, and the narrow column's cards that stop polling while scrolled out of view.
 #include "app/features/dashboard/ui/dashboard_view.h"
 
 #include <QPainter>
 
+#include "app/features/connection/ui/requests_view.h"
+#include "app/features/dashboard/ui/connections_table_card.h"
 #include "app/features/dashboard/ui/current_outbound_card.h"
 #include "app/features/dashboard/ui/dashboard_view_narrow.h"
 #include "app/features/dashboard/ui/live_status_button.h"
@@ -100,6 +102,53 @@ TEST_F(DashboardViewTest, TheWideGridsRows) {
     }
     const double left = outbound[0].left(), right = width - (columns == 4 ? speeds[1].right() : outbound[0].right());
     EXPECT_NEAR(left + 8, right, 0.5) << "centred: the end padding is 8 more than the start";
+  }
+}
+
+// Every layout has its way into Requests on the active connections: the connections table card's
+// "Requests" button where the four-column grid has room for that card, the stats card's "Live
+// connections" elsewhere; each a button a screen reader finds by its name, in every density.
+TEST_F(DashboardViewTest, EveryLayoutAndDensityOpensRequests) {
+  store({DashboardWidget::currentOutbound, DashboardWidget::connectionStats});
+  struct Case {
+    const char* name;
+    QSizeF size;
+    DashboardDensity density;
+    bool table;
+  };
+  const Case cases[] = {
+      {"narrow", {600, 900}, DashboardDensity::mobile, false},
+      {"two columns, standard", {800, 1300}, DashboardDensity::standard, false},
+      {"two columns, compact", {800, 700}, DashboardDensity::compact, false},
+      {"four columns too low for the table, compact", {1280, 640}, DashboardDensity::compact, false},
+      {"four columns with the table, compact", {1280, 800}, DashboardDensity::compact, true},
+      {"four columns with the table, compact by the width", {1000, 900}, DashboardDensity::compact, true},
+      {"four columns with the table, standard", {1280, 880}, DashboardDensity::standard, true},
+      {"four columns with the table, standard at 1920 x 1080", {1920, 1080}, DashboardDensity::standard, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    showPage(c.size);
+    const auto scopes = tester.findAll([](tk::Element& e) { return typeid(e.widget()) == typeid(DashboardDensityScope); });
+    ASSERT_FALSE(scopes.empty());
+    EXPECT_EQ(static_cast<const DashboardDensityScope&>(scopes.back()->widget()).density, c.density) << "the page's own scope";
+    ASSERT_EQ(count(typeid(ConnectionsTableCard)), c.table ? 1 : 0);
+    // The stats card is the grid's last row: scrolled to where the page lets it.
+    tk::ScrollPosition& position = tester.findState<tk::ScrollableState>()->position();
+    position.jumpTo(position.maxScrollExtent());
+    tester.pumpAndSettle();
+    const QString way = c.table ? QStringLiteral("Requests") : QStringLiteral("Live connections");
+    const std::optional<tk::SemanticsNode> button = nodeShowing(way);
+    ASSERT_TRUE(button);
+    EXPECT_TRUE(button->isButton);
+    EXPECT_TRUE(button->hasTap());
+    EXPECT_TRUE(QRectF(QPointF(), c.size).contains(button->rect)) << "on screen";
+    ASSERT_EQ(tester.findState<_RequestsViewState>(), nullptr);
+    tapShowing(way);
+    auto* requests = tester.findState<_RequestsViewState>();
+    ASSERT_NE(requests, nullptr) << "Requests opened";
+    EXPECT_EQ(requests->segment(), RequestsSegment::connections);
+    EXPECT_EQ(requests->connectionFilter().status(), ConnectionStatus::active);
   }
 }
 
