@@ -141,7 +141,9 @@ def moved_on(window, before, seconds=2.0):
 
 
 def key_press(keys, window, name):
-    """Tabs to the control named `name` and presses it with Enter."""
+    """Tabs to the control named `name` and presses it with Enter, once it shows (a menu or a
+    sheet coming in takes focus only once its controls are there)."""
+    eventually(lambda: any(names(a, name) for a in shown(window)), 30, f'"{name}" on the screen')
     seen = []
     for _ in range(MAX_TABS):
         now = focused(window)
@@ -195,14 +197,7 @@ def walk(session, keys, window, stops, above, trail=""):
 
 
 def main(program_dir, out_dir):
-    with road.Session(out_dir) as session:
-        program = road.Program(session, program_dir)
-        started = program.start()
-        try:
-            run(session, program, started)
-        except Exception:
-            program.report(started.pid)
-            raise
+    road.drive(program_dir, out_dir, run)
     print("road: keyboard road passed")
 
 

@@ -466,3 +466,16 @@ def require_no_sanitizer_report(program):
     report = sanitizer_report(program.log())
     if report:
         raise RoadError("the program's output holds a sanitizer report:\n" + report)
+
+
+def drive(program_dir, out_dir, body):
+    """The program on a fresh data folder in a session of its own; `body(session, program,
+    started)` drives it, and a failure reports the log's end and the bus's listing."""
+    with Session(out_dir) as session:
+        program = Program(session, program_dir)
+        started = program.start()
+        try:
+            body(session, program, started)
+        except Exception:
+            program.report(started.pid)
+            raise
