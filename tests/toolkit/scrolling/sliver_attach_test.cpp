@@ -65,7 +65,9 @@ WidgetRef inViewport(std::vector<WidgetRef> slivers) {
   });
 }
 
-// Each kind of sliver that holds children, with three listening boxes below it.
+// Each kind of sliver that holds children, with three listening boxes below it, shown and then
+// moved to another parent (its render objects detached and attached again, as a route's content
+// is when a sheet over it opens or closes).
 TEST(SliverChildren, AreAttachedOnceAndLeaveNoListenerBehind) {
   struct Case {
     const char* name;
@@ -96,9 +98,14 @@ TEST(SliverChildren, AreAttachedOnceAndLeaveNoListenerBehind) {
     Visits visits;
     ChangeNotifier notifier;
     ViewTester tester{QSizeF(400, 600)};
-    tester.pumpWidget(c.content(visits, notifier));
+    const WidgetRef content = make<KeyedSubtree>(c.content(visits, notifier), makeGlobalKey());
+    tester.pumpWidget(make<Padding>(EdgeInsets{}, content));
+    tester.pumpWidget(make<Padding>(EdgeInsets{}, make<Padding>(EdgeInsets{}, content)));
     ASSERT_EQ(visits.attaches.size(), 3u);
-    for (const auto& [number, count] : visits.attaches) EXPECT_EQ(count, 1) << "box " << number;
+    for (const auto& [number, count] : visits.attaches) {
+      EXPECT_EQ(count, 2) << "box " << number;  // once where it was built, once where it moved
+      EXPECT_EQ(visits.detaches[number], 1) << "box " << number;
+    }
     EXPECT_EQ(notifier.listenerCount(), 3);
 
     // The boxes go with their list; a notification afterwards reaches none of them.

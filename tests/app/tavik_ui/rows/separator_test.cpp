@@ -115,18 +115,23 @@ TEST_F(GroupFixture, FocusByKeyAndEmphasisHighlight) {
   EXPECT_EQ(lines(), (std::vector<bool>{true, false, false, false}));
 }
 
-// Rows of a scrolled list follow key navigation while shown; once they are gone, moving focus by
+// Rows of a scrolled list follow key navigation while shown, also after the list moved (as a
+// page's content does when a sheet over it opens or closes); once they are gone, moving focus by
 // key reaches none of them.
 TEST_F(GroupFixture, RowsOfAListThatWentLeaveNoListenerOnKeyNavigation) {
   auto& byKey = tk::FocusManager::instance().focusMovedByKey();
   const int before = byKey.listenerCount();
-  show(tk::make<tk::ListView>(
-      [](tk::BuildContext&, int i) -> tk::WidgetRef {
-        auto row = tk::make<DecorationListItem>(tk::make<tk::Text>(QStringLiteral("Row %1").arg(i)));
-        row->onTap = [] {};
-        return row;
-      },
-      3));
+  const tk::WidgetRef list = tk::make<tk::KeyedSubtree>(
+      tk::make<tk::ListView>(
+          [](tk::BuildContext&, int i) -> tk::WidgetRef {
+            auto row = tk::make<DecorationListItem>(tk::make<tk::Text>(QStringLiteral("Row %1").arg(i)));
+            row->onTap = [] {};
+            return row;
+          },
+          3),
+      tk::makeGlobalKey());
+  show(list);
+  show(tk::make<tk::Padding>(tk::EdgeInsets{}, list));
   ASSERT_EQ(separators().size(), 3u);
   EXPECT_GT(byKey.listenerCount(), before);
   show(tk::make<tk::SizedBox>(10.0, 10.0));
