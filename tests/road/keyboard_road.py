@@ -65,6 +65,7 @@ DASHBOARD = [
     sheet("Memory info details", "Release memory"),
     sheet("Live connections", "No active connections"),
     sheet("Recent requests", "No Connections yet"),
+    sheet("DNS queries", Heading("Requests")),
     sheet("Profiles", way_in=("Profile details",), stops=[
         Stop("Custom profile", ("Add profile", "Custom"), Heading("Unnamed"), CUSTOM_EDITORS, visits=1),
     ]),
