@@ -517,3 +517,40 @@ def describe(root, depth=0, limit=400):
     visit(root, depth)
     return "\n".join(lines)
 
+
+
+# ---------------------------------------------------------------- sanitizer reports
+
+# How AddressSanitizer and UBSan begin what they write to the program's standard error (a
+# sanitizer build halts on the first, and the process may end before the road notices).
+_SANITIZER_MARKS = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "SUMMARY: AddressSanitizer",
+                    "SUMMARY: UndefinedBehaviorSanitizer", ": runtime error: ")
+
+
+def sanitizer_report(text):
+    """The part of `text` from its first sanitizer report on, or None."""
+    starts = [i for i in (text.find(m) for m in _SANITIZER_MARKS) if i >= 0]
+    if not starts:
+        return None
+    start = text.rfind("\n", 0, min(starts)) + 1
+    return text[start:start + 6000]
+
+
+def require_no_sanitizer_report(program):
+    """Fails with the report when the program's output holds one."""
+    report = sanitizer_report(program.log())
+    if report:
+        raise RoadError("the program's output holds a sanitizer report:\n" + report)
+
+
+def drive(program_dir, out_dir, body):
+    """The program on a fresh data folder in a session of its own; `body(session, program,
+    started)` drives it, and a failure reports the log's end and the bus's listing."""
+    with Session(out_dir) as session:
+        program = Program(session, program_dir)
+        started = program.start()
+        try:
+            body(session, program, started)
+        except Exception:
+            program.report(started.pid)
+            raise

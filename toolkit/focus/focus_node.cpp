@@ -109,8 +109,10 @@ void FocusNode::requestFocus() {
   FocusManager* m = manager();
   if (!m) return;
   if (isScope()) {
-    // A scope hands focus to the descendant that had it last.
-    if (FocusNode* c = static_cast<FocusScopeNode*>(this)->focusedChild(); c && c != this) {
+    // A scope hands focus to the descendant that had it last; one that can no longer take it
+    // (disabled meanwhile) leaves it with the scope, so keys still reach what the scope holds.
+    FocusNode* c = static_cast<FocusScopeNode*>(this)->focusedChild();
+    if (c && c != this && (c->isScope() || c->canRequestFocus())) {
       c->requestFocus();
       return;
     }
@@ -161,9 +163,15 @@ void FocusManager::setPrimary(FocusNode* n) {
   FocusNode* old = _primary;
   _primary = n;
   ++_serial;
-  if (n)
-    for (FocusNode* a = n; a; a = a->parent())
-      if (FocusScopeNode* s = a->enclosingScope()) s->setFirstFocus(a);
+  // Each scope on the way up remembers the focused node or the scope below it that holds it,
+  // never a plain node in between: handing focus back follows scope by scope to this node.
+  if (n) {
+    FocusNode* holder = n;
+    for (FocusScopeNode* s = n->enclosingScope(); s; s = s->enclosingScope()) {
+      s->setFirstFocus(holder);
+      holder = s;
+    }
+  }
   std::vector<FocusNode*> touched;
   for (FocusNode* x : {old, n}) {
     if (!x) continue;

@@ -71,15 +71,33 @@ class CallbackList final {
   bool _holes = false;
 };
 
+class ListenerHandle;
+
 // Something that tells listeners when it changes.
 class Listenable {
  public:
+  Listenable() = default;
+  // A copy is another listenable: it starts without listeners and with a lifetime of its own.
+  Listenable(const Listenable&) {}
+  Listenable& operator=(const Listenable&) { return *this; }
   virtual ~Listenable() = default;
   virtual ListenerId addListener(std::function<void()> listener) = 0;
   virtual void removeListener(ListenerId id) = 0;
+  // Adds `listener` for as long as the returned handle holds it: its destruction, reset or a
+  // new assignment removes it. What listens to a notifier that outlives it keeps the handle, so
+  // a listener never outlives its owner, however the owner goes.
+  [[nodiscard]] ListenerHandle listen(std::function<void()> listener);
+  // Expires when this listenable is destroyed.
+  std::weak_ptr<const void> lifetime() const {
+    if (!_lifetime) _lifetime = std::make_shared<char>();
+    return _lifetime;
+  }
 
   // A listenable that fires whenever any of the given ones fires. The given ones must outlive it.
   static std::shared_ptr<Listenable> merge(std::vector<Listenable*> listenables);
+
+ private:
+  mutable std::shared_ptr<char> _lifetime;
 };
 
 class ChangeNotifier : public virtual Listenable {
@@ -119,31 +137,42 @@ class ValueNotifier : public ChangeNotifier, public ValueListenable<T> {
   T _value;
 };
 
-// Removes a listener when it goes out of scope; movable.
+// Removes a listener when it goes out of scope; movable. A listenable destroyed first took its
+// listeners with it: the handle then has nothing to remove.
 class ListenerHandle final {
  public:
   ListenerHandle() = default;
-  ListenerHandle(Listenable* l, ListenerId id) : _l(l), _id(id) {}
-  ListenerHandle(ListenerHandle&& o) noexcept : _l(o._l), _id(o._id) { o._l = nullptr; }
+  ListenerHandle(Listenable* l, ListenerId id) : _l(l), _id(id) {
+    if (_l) _alive = _l->lifetime();
+  }
+  ListenerHandle(ListenerHandle&& o) noexcept : _l(o._l), _id(o._id), _alive(std::move(o._alive)) { o._l = nullptr; }
   ListenerHandle& operator=(ListenerHandle&& o) noexcept {
     if (this != &o) {
       reset();
       _l = o._l;
       _id = o._id;
+      _alive = std::move(o._alive);
       o._l = nullptr;
     }
     return *this;
   }
   ~ListenerHandle() { reset(); }
   void reset() {
-    if (_l) _l->removeListener(_id);
+    if (_l && !_alive.expired()) _l->removeListener(_id);
     _l = nullptr;
+    _alive.reset();
   }
   Listenable* target() const { return _l; }
+  explicit operator bool() const { return _l != nullptr; }
 
  private:
   Listenable* _l = nullptr;
   ListenerId _id = 0;
+  std::weak_ptr<const void> _alive;
 };
+
+inline ListenerHandle Listenable::listen(std::function<void()> listener) {
+  return ListenerHandle(this, addListener(std::move(listener)));
+}
 
 }  // namespace tk

@@ -141,27 +141,22 @@ void RenderOpacity::paint(PaintingContext& context, QPointF offset) {
   setLayer(context.pushOpacity(offset, a, [this](PaintingContext& c, QPointF o) { c.paintChild(*_child, o); }, layer()));
 }
 
-RenderAnimatedOpacity::~RenderAnimatedOpacity() {
-  if (_listener && _opacity) _opacity->removeListener(_listener);
-}
-
 void RenderAnimatedOpacity::setOpacity(AnimationRef<double> o) {
   if (o == _opacity) return;
-  if (attached() && _opacity) _opacity->removeListener(_listener), _listener = 0;
+  _listener.reset();
   _opacity = std::move(o);
-  if (attached()) _listener = _opacity->addListener([this] { update(); });
+  if (attached() && _opacity) _listener = _opacity->listen([this] { update(); });
   update();
 }
 
 void RenderAnimatedOpacity::attach(PipelineOwner* owner) {
   RenderProxyBox::attach(owner);
-  if (_opacity && !_listener) _listener = _opacity->addListener([this] { update(); });
+  if (_opacity && !_listener) _listener = _opacity->listen([this] { update(); });
   update();
 }
 
 void RenderAnimatedOpacity::detach() {
-  if (_opacity && _listener) _opacity->removeListener(_listener);
-  _listener = 0;
+  _listener.reset();
   RenderProxyBox::detach();
 }
 
@@ -354,14 +349,15 @@ void RenderCustomPaint::setPreferredSize(QSizeF s) {
 }
 
 void RenderCustomPaint::listen() {
-  if (_painter && _painter->repaint) _s1 = _painter->repaint, _l1 = _s1->addListener([this] { markNeedsPaint(); });
-  if (_foreground && _foreground->repaint)
-    _s2 = _foreground->repaint, _l2 = _s2->addListener([this] { markNeedsPaint(); });
+  auto repaintOn = [this](const CustomPainterRef& painter) {
+    return painter && painter->repaint ? painter->repaint->listen([this] { markNeedsPaint(); }) : ListenerHandle();
+  };
+  _l1 = repaintOn(_painter);
+  _l2 = repaintOn(_foreground);
 }
 void RenderCustomPaint::unlisten() {
-  if (_s1) _s1->removeListener(_l1);
-  if (_s2) _s2->removeListener(_l2);
-  _s1 = _s2 = nullptr;
+  _l1.reset();
+  _l2.reset();
 }
 void RenderCustomPaint::attach(PipelineOwner* owner) {
   RenderProxyBox::attach(owner);

@@ -74,7 +74,6 @@ class RenderOpacity final : public RenderProxyBox {
 class RenderAnimatedOpacity final : public RenderProxyBox {
  public:
   explicit RenderAnimatedOpacity(AnimationRef<double> opacity) : _opacity(std::move(opacity)) {}
-  ~RenderAnimatedOpacity() override;
   void setOpacity(AnimationRef<double> o);
   void attach(PipelineOwner* owner) override;
   void detach() override;
@@ -84,7 +83,7 @@ class RenderAnimatedOpacity final : public RenderProxyBox {
  private:
   void update();
   AnimationRef<double> _opacity;
-  ListenerId _listener = 0;
+  ListenerHandle _listener;
   int _alpha = 255;
 };
 
@@ -184,8 +183,7 @@ class RenderCustomPaint final : public RenderProxyBox {
   void listen();
   void unlisten();
   CustomPainterRef _painter, _foreground;
-  ListenerId _l1 = 0, _l2 = 0;
-  Listenable *_s1 = nullptr, *_s2 = nullptr;
+  ListenerHandle _l1, _l2;
   QSizeF _preferred;
   bool _isComplex = false;
 };

@@ -75,14 +75,6 @@ void RenderSliverToBoxAdapter::setChildRenderObject(RenderObject* child) {
   _child = static_cast<RenderBox*>(child);
   if (_child) adoptChild(*_child);
 }
-void RenderSliverToBoxAdapter::attach(PipelineOwner* o) {
-  RenderSliver::attach(o);
-  if (_child) _child->attach(o);
-}
-void RenderSliverToBoxAdapter::detach() {
-  RenderSliver::detach();
-  if (_child) _child->detach();
-}
 
 void RenderSliverToBoxAdapter::performLayout() {
   const auto& c = sliverConstraints();
@@ -301,18 +293,6 @@ void RenderSliverList::removeChildRenderObject(RenderObject* child) {
   auto k = _keptAlive.find(pd->index);
   if (k != _keptAlive.end() && k->second == child) _keptAlive.erase(k);
   dropChild(*child);
-}
-
-void RenderSliverList::attach(PipelineOwner* o) {
-  RenderSliver::attach(o);
-  for (auto& [i, c] : _children) c->attach(o);
-  for (auto& [i, c] : _keptAlive) c->attach(o);
-}
-
-void RenderSliverList::detach() {
-  RenderSliver::detach();
-  for (auto& [i, c] : _children) c->detach();
-  for (auto& [i, c] : _keptAlive) c->detach();
 }
 
 void RenderSliverList::visitChildren(const std::function<void(RenderObject&)>& v) const {
@@ -613,16 +593,6 @@ void RenderViewport::removeChildRenderObject(RenderObject* child) {
   std::erase(_slivers, child);
   dropChild(*child);
   markNeedsLayout();
-}
-
-void RenderViewport::attach(PipelineOwner* o) {
-  RenderBox::attach(o);
-  for (auto* s : _slivers) s->attach(o);
-}
-
-void RenderViewport::detach() {
-  RenderBox::detach();
-  for (auto* s : _slivers) s->detach();
 }
 
 double RenderViewport::layoutSlivers(double pixels, double& totalExtent) {

@@ -105,8 +105,6 @@ class RenderSliverToBoxAdapter : public RenderSliver, public SingleChildRenderHo
   ~RenderSliverToBoxAdapter() override;
   void setChildRenderObject(RenderObject* child) override;
   RenderBox* child() const { return _child; }
-  void attach(PipelineOwner* o) override;
-  void detach() override;
   void visitChildren(const std::function<void(RenderObject&)>& v) const override {
     if (_child) v(*_child);
   }
@@ -237,8 +235,6 @@ class RenderSliverList : public RenderSliver, public MultiChildRenderHost {
   const std::map<int, RenderBox*>& children() const { return _children; }
   int firstIndex() const { return _children.empty() ? -1 : _children.begin()->first; }
   int lastIndex() const { return _children.empty() ? -1 : _children.rbegin()->first; }
-  void attach(PipelineOwner* o) override;
-  void detach() override;
   void visitChildren(const std::function<void(RenderObject&)>& v) const override;
   void setupParentData(RenderObject& child) override;
   void paint(PaintingContext& context, QPointF offset) override;
@@ -323,8 +319,6 @@ class RenderViewport final : public RenderBox, public MultiChildRenderHost {
   void insertChildRenderObject(RenderObject* child, RenderObject* after) override;
   void moveChildRenderObject(RenderObject* child, RenderObject* after) override;
   void removeChildRenderObject(RenderObject* child) override;
-  void attach(PipelineOwner* o) override;
-  void detach() override;
   void visitChildren(const std::function<void(RenderObject&)>& v) const override {
     for (auto* s : _slivers) v(*s);
   }

@@ -10,16 +10,6 @@ void RenderSliverProxy::setChildRenderObject(RenderObject* child) {
   if (_child) adoptChild(*_child);
 }
 
-void RenderSliverProxy::attach(PipelineOwner* o) {
-  RenderSliver::attach(o);
-  if (_child) _child->attach(o);
-}
-
-void RenderSliverProxy::detach() {
-  RenderSliver::detach();
-  if (_child) _child->detach();
-}
-
 void RenderSliverProxy::performLayout() {
   if (!_child) return setGeometry({});
   _child->layout(sliverConstraints(), true);

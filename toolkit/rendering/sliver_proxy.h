@@ -12,8 +12,6 @@ class RenderSliverProxy final : public RenderSliver, public SingleChildRenderHos
   SingleChildRenderHost* singleChildHost() override { return this; }
   void setChildRenderObject(RenderObject* child) override;
   RenderSliver* child() const { return _child; }
-  void attach(PipelineOwner* o) override;
-  void detach() override;
   void visitChildren(const std::function<void(RenderObject&)>& v) const override {
     if (_child) v(*_child);
   }

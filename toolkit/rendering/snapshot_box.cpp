@@ -13,17 +13,14 @@ void SnapshotController::setAllowSnapshotting(bool allow) {
 
 RenderSnapshot::RenderSnapshot(SnapshotControllerRef controller) { setController(std::move(controller)); }
 
-RenderSnapshot::~RenderSnapshot() {
-  if (_controller && _listener) _controller->removeListener(_listener);
-}
+RenderSnapshot::~RenderSnapshot() = default;
 
 void RenderSnapshot::setController(SnapshotControllerRef controller) {
   if (controller == _controller) return;
   const bool wasAllowed = allowed();
-  if (_controller && _listener) _controller->removeListener(_listener);
-  _listener = 0;
+  _listener.reset();
   _controller = std::move(controller);
-  if (_controller) _listener = _controller->addListener([this] { handleController(); });
+  if (_controller) _listener = _controller->listen([this] { handleController(); });
   // A new controller's image is its own: drop the old one either way.
   if (wasAllowed || allowed()) handleController();
 }

@@ -59,7 +59,7 @@ class RenderSnapshot final : public RenderProxyBox {
   // repainting the child when the layer is in place.
   void handleController();
   SnapshotControllerRef _controller;
-  ListenerId _listener = 0;
+  ListenerHandle _listener;
   SnapshotMode _mode = SnapshotMode::permissive;
   bool _autoResize = false;
   double _ratio = 1;

@@ -49,16 +49,6 @@ void RenderSliverLanes::removeChildRenderObject(RenderObject* child) {
   markNeedsLayout();
 }
 
-void RenderSliverLanes::attach(PipelineOwner* o) {
-  RenderSliver::attach(o);
-  for (auto* s : _children) s->attach(o);
-}
-
-void RenderSliverLanes::detach() {
-  RenderSliver::detach();
-  for (auto* s : _children) s->detach();
-}
-
 void RenderSliverLanes::performLayout() {
   const SliverConstraints& c = sliverConstraints();
   const double laneCross = laneCrossExtent();

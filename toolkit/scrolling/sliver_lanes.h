@@ -31,8 +31,6 @@ class RenderSliverLanes final : public RenderSliver, public MultiChildRenderHost
   void moveChildRenderObject(RenderObject* child, RenderObject* after) override;
   void removeChildRenderObject(RenderObject* child) override;
   void setupParentData(RenderObject& child) override;
-  void attach(PipelineOwner* o) override;
-  void detach() override;
   void visitChildren(const std::function<void(RenderObject&)>& v) const override {
     for (auto* s : _children) v(*s);
   }

@@ -74,11 +74,10 @@ void StateBase::updateTickerMode() {
   if (!_element) return;
   ValueListenable<bool>* n = TickerMode::getNotifier(*_element);
   if (n == _tickerModeNotifier) return;
-  if (_tickerModeNotifier) _tickerModeNotifier->removeListener(_tickerModeListener);
+  _tickerModeListener.reset();
   _tickerModeNotifier = n;
-  _tickerModeListener = 0;
   if (!n) return;
-  _tickerModeListener = n->addListener([this] {
+  _tickerModeListener = n->listen([this] {
     for (Ticker* t : _tickers) t->setMuted(!_tickerModeNotifier->value());
   });
   for (Ticker* t : _tickers) t->setMuted(!n->value());
@@ -87,7 +86,7 @@ void StateBase::updateTickerMode() {
 void StateBase::forgetTickers() {
   for (Ticker* t : _tickers) t->onDestroyed = nullptr;
   _tickers.clear();
-  if (_tickerModeNotifier) _tickerModeNotifier->removeListener(_tickerModeListener);
+  _tickerModeListener.reset();
   _tickerModeNotifier = nullptr;
 }
 

@@ -85,7 +85,7 @@ class StateBase : public TickerProvider {
   WidgetRef _widget;
   std::set<Ticker*> _tickers;
   ValueListenable<bool>* _tickerModeNotifier = nullptr;
-  ListenerId _tickerModeListener = 0;
+  ListenerHandle _tickerModeListener;
 };
 
 template <class W>

@@ -134,12 +134,12 @@ class FocusState : public StateBase {
     _node->rect = [e = &context()] { return globalBoundsOf(e); };
     _hadFocus = _node->hasFocus();
     _hadPrimary = primary();
-    _listener = _node->addListener([this] { focusChanged(); });
+    _listener = _node->listen([this] { focusChanged(); });
     configure();
   }
   void detachNode() {
     if (!_node) return;
-    _node->removeListener(_listener);
+    _listener.reset();
     if (_own) {
       _own.reset();
     } else {
@@ -182,7 +182,7 @@ class FocusState : public StateBase {
 
   FocusNode* _node = nullptr;
   std::unique_ptr<FocusNode> _own;
-  ListenerId _listener = 0;
+  ListenerHandle _listener;
   bool _hadFocus = false, _hadPrimary = false;
   std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
@@ -387,9 +387,9 @@ namespace {
 class FocusableActionDetectorState final : public State<FocusableActionDetector> {
  public:
   void initState() override {
-    _keyListener = FocusManager::instance().focusMovedByKey().addListener([this] { updateHighlights(); });
+    _keyListener = FocusManager::instance().focusMovedByKey().listen([this] { updateHighlights(); });
   }
-  void dispose() override { FocusManager::instance().focusMovedByKey().removeListener(_keyListener); }
+  void dispose() override { _keyListener.reset(); }
   void didUpdateWidget(const Widget& oldBase) override {
     auto& old = static_cast<const FocusableActionDetector&>(oldBase);
     if (old.enabled != widget().enabled) updateHighlights();
@@ -436,7 +436,7 @@ class FocusableActionDetectorState final : public State<FocusableActionDetector>
     }
   }
   bool _hovered = false, _focused = false, _shownHover = false, _shownFocus = false;
-  ListenerId _keyListener = 0;
+  ListenerHandle _keyListener;
 };
 
 }  // namespace

@@ -647,9 +647,7 @@ void _RenderLiftedItem::setSlot(std::optional<tk::BoxConstraints> slot) {
 void _RenderLiftedItem::_listen(bool on) {
   if (on == _listening) return;
   _listening = on;
-  if (!_follow) return;
-  if (on) _followId = _follow->addListener([this] { markNeedsPaint(); });
-  else _follow->removeListener(_followId);
+  _followId = on && _follow ? _follow->listen([this] { markNeedsPaint(); }) : tk::ListenerHandle();
 }
 
 void _RenderLiftedItem::setFollow(std::shared_ptr<tk::Listenable> follow) {

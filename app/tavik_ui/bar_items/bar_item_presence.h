@@ -272,7 +272,7 @@ class _RenderLiftedItem final : public tk::RenderBoxWithChild {
   QSizeF _rest;
   std::optional<tk::BoxConstraints> _slot;
   std::shared_ptr<tk::Listenable> _follow;
-  tk::ListenerId _followId = 0;
+  tk::ListenerHandle _followId;
   bool _listening = false;
   std::optional<Place> _last;
   tk::ContainerLayerRef _transformLayer;

@@ -24,16 +24,15 @@ std::unique_ptr<tk::StateBase> SearchField::createState() const { return std::ma
 
 void SearchFieldState::listen() {
   if (_controller == widget().controller) return;
-  if (_controller) _controller->removeListener(_controllerListener);
   _controller = widget().controller;
-  _controllerListener = _controller->addListener([this] {
+  _controllerListener = _controller->listen([this] {
     if (mounted()) setState();
   });
 }
 
 void SearchFieldState::initState() {
   listen();
-  _keysListener = tk::FocusManager::instance().focusMovedByKey().addListener([this] {
+  _keysListener = tk::FocusManager::instance().focusMovedByKey().listen([this] {
     if (mounted()) setState();
   });
 }
@@ -41,8 +40,8 @@ void SearchFieldState::initState() {
 void SearchFieldState::didUpdateWidget(const tk::Widget&) { listen(); }
 
 void SearchFieldState::dispose() {
-  if (_controller) _controller->removeListener(_controllerListener);
-  tk::FocusManager::instance().focusMovedByKey().removeListener(_keysListener);
+  _controllerListener.reset();
+  _keysListener.reset();
 }
 
 void SearchFieldState::clear() {

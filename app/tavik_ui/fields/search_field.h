@@ -54,7 +54,7 @@ class SearchFieldState final : public tk::State<SearchField> {
  private:
   void listen();
   tk::TextEditingController* _controller = nullptr;
-  tk::ListenerId _controllerListener = 0, _keysListener = 0;
+  tk::ListenerHandle _controllerListener, _keysListener;
 };
 
 }  // namespace tavik

@@ -67,9 +67,9 @@ bool TextFieldState::canRequestFocusNow() {
 
 void TextFieldState::listenTo(tk::FocusNode* node) {
   if (_listened == node) return;
-  if (_listened) _listened->removeListener(_focusListener);
+  _focusListener.reset();
   _listened = node;
-  if (node) _focusListener = node->addListener([this] {
+  if (node) _focusListener = node->listen([this] {
     if (!mounted()) return;
     // Handles come back only with a new touch selection.
     if (_listened && !_listened->hasFocus()) _showHandles = false;
@@ -81,9 +81,9 @@ void TextFieldState::listenTo(tk::FocusNode* node) {
 // field rebuilds on each change.
 void TextFieldState::listenTo(tk::TextEditingController* controller) {
   if (_controller == controller) return;
-  if (_controller) _controller->removeListener(_controllerListener);
+  _controllerListener.reset();
   _controller = controller;
-  if (controller) _controllerListener = controller->addListener([this] {
+  if (controller) _controllerListener = controller->listen([this] {
     if (mounted() && (widget().decoration || _menu)) setState();
   });
 }

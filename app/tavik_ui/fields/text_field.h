@@ -110,9 +110,9 @@ class TextFieldState final : public tk::State<TextField> {
 
   std::unique_ptr<tk::FocusNode> _ownNode;
   tk::FocusNode* _listened = nullptr;
-  tk::ListenerId _focusListener = 0;
+  tk::ListenerHandle _focusListener;
   tk::TextEditingController* _controller = nullptr;
-  tk::ListenerId _controllerListener = 0;
+  tk::ListenerHandle _controllerListener;
   bool _hovering = false;
   bool _showHandles = false;
   bool _touchMenu = false;  // the menu follows the selection, not a pointer

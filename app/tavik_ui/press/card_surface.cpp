@@ -52,16 +52,16 @@ void RenderCardSurface::setPreviousSide(const tk::BorderSide& v) {
 }
 void RenderCardSurface::setTransition(tk::AnimationRef<double> v) {
   if (_transition == v) return;
-  if (_attached && _transition) _transition->removeListener(_transitionId);
+  _transitionId.reset();
   _transition = std::move(v);
-  if (_attached && _transition) _transitionId = _transition->addListener([this] { markNeedsPaint(); });
+  if (_attached && _transition) _transitionId = _transition->listen([this] { markNeedsPaint(); });
   markNeedsPaint();
 }
 void RenderCardSurface::setPressed(tk::AnimationRef<double> v) {
   if (_pressed == v) return;
-  if (_attached && _pressed) _pressed->removeListener(_pressedId);
+  _pressedId.reset();
   _pressed = std::move(v);
-  if (_attached && _pressed) _pressedId = _pressed->addListener([this] { handlePress(); });
+  if (_attached && _pressed) _pressedId = _pressed->listen([this] { handlePress(); });
   handlePress();
 }
 void RenderCardSurface::setHover(const QColor& v) {
@@ -71,9 +71,9 @@ void RenderCardSurface::setHover(const QColor& v) {
 }
 void RenderCardSurface::setSparkles(PressSparkles* v) {
   if (_sparkles == v) return;
-  if (_attached && _sparkles) _sparkles->removeListener(_sparklesId);
+  _sparklesId.reset();
   _sparkles = v;
-  if (_attached && _sparkles) _sparklesId = _sparkles->addListener([this] { markNeedsPaint(); });
+  if (_attached && _sparkles) _sparklesId = _sparkles->listen([this] { markNeedsPaint(); });
   markNeedsPaint();
 }
 void RenderCardSurface::setInkColor(const QColor& v) {
@@ -136,14 +136,14 @@ void RenderCardSurface::setTextDirection(tk::TextDirection v) {
 // ---- tree
 
 void RenderCardSurface::listen() {
-  if (_transition) _transitionId = _transition->addListener([this] { markNeedsPaint(); });
-  if (_pressed) _pressedId = _pressed->addListener([this] { handlePress(); });
-  if (_sparkles) _sparklesId = _sparkles->addListener([this] { markNeedsPaint(); });
+  if (_transition) _transitionId = _transition->listen([this] { markNeedsPaint(); });
+  if (_pressed) _pressedId = _pressed->listen([this] { handlePress(); });
+  if (_sparkles) _sparklesId = _sparkles->listen([this] { markNeedsPaint(); });
 }
 void RenderCardSurface::unlisten() {
-  if (_transition) _transition->removeListener(_transitionId);
-  if (_pressed) _pressed->removeListener(_pressedId);
-  if (_sparkles) _sparkles->removeListener(_sparklesId);
+  _transitionId.reset();
+  _pressedId.reset();
+  _sparklesId.reset();
 }
 
 void RenderCardSurface::attach(tk::PipelineOwner* owner) {

@@ -105,7 +105,7 @@ class RenderCardSurface final : public tk::RenderShiftedBox, public tk::MouseTra
   QRectF _surface;
   bool _childClaimsPress = false, _attached = false, _tinting = false, _hovered = false;
   tk::ContainerLayerRef _clipLayer, _tintLayer;
-  tk::ListenerId _transitionId = 0, _pressedId = 0, _sparklesId = 0;
+  tk::ListenerHandle _transitionId, _pressedId, _sparklesId;
 };
 
 // The configuration of a RenderCardSurface; the text direction comes from the ambient one.

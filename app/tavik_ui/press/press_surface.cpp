@@ -40,9 +40,9 @@ void PressSurfaceState::initState() {
 void PressSurfaceState::didChangeDependencies() {
   tk::ValueListenable<bool>* notifier = tk::TickerMode::getNotifier(context());
   if (notifier == _tickerMode) return;
-  if (_tickerMode) _tickerMode->removeListener(_tickerModeListener);
+  _tickerModeListener.reset();
   _tickerMode = notifier;
-  if (_tickerMode) _tickerModeListener = _tickerMode->addListener([this] { dropSparklesWhenHidden(); });
+  if (_tickerMode) _tickerModeListener = _tickerMode->listen([this] { dropSparklesWhenHidden(); });
 }
 
 void PressSurfaceState::dropSparklesWhenHidden() {
@@ -66,7 +66,7 @@ void PressSurfaceState::dispose() {
   _guard.close();
   _pressTimer.cancel();
   stopWatchingKeys();
-  if (_tickerMode) _tickerMode->removeListener(_tickerModeListener);
+  _tickerModeListener.reset();
   _tickerMode = nullptr;
   if (_tap) {
     // Its disposal must not cancel a press on a dying state.
@@ -228,7 +228,7 @@ void PressSurfaceState::handleFocusChange(bool focused) {
   if (auto* c = widget().statesController) c->update(tk::WidgetState::focused, focused);
   if (focused && !_watchingKeys) {
     _watchingKeys = true;
-    _keysListener = tk::FocusManager::instance().focusMovedByKey().addListener([this] { setState(); });
+    _keysListener = tk::FocusManager::instance().focusMovedByKey().listen([this] { setState(); });
   } else if (!focused) {
     stopWatchingKeys();
   }
@@ -238,7 +238,7 @@ void PressSurfaceState::handleFocusChange(bool focused) {
 void PressSurfaceState::stopWatchingKeys() {
   if (!_watchingKeys) return;
   _watchingKeys = false;
-  tk::FocusManager::instance().focusMovedByKey().removeListener(_keysListener);
+  _keysListener.reset();
 }
 
 void PressSurfaceState::handleHover(bool hovered) {

@@ -127,9 +127,9 @@ class PressSurfaceState final : public tk::State<PressSurface> {
   std::optional<int> _pointer;
   tk::Timer _pressTimer;
   bool _focused = false, _watchingKeys = false;
-  tk::ListenerId _keysListener = 0;
+  tk::ListenerHandle _keysListener;
   tk::ValueListenable<bool>* _tickerMode = nullptr;
-  tk::ListenerId _tickerModeListener = 0;
+  tk::ListenerHandle _tickerModeListener;
   ViewGuard _guard{this};
 };
 

@@ -61,9 +61,9 @@ void RenderListRowSeparator::setEmphasized(bool v) {
 }
 void RenderListRowSeparator::setStates(tk::WidgetStatesController* v) {
   if (v == _states) return;
-  if (attached() && _states) _states->removeListener(_statesListener);
+  _statesListener.reset();
   _states = v;
-  if (attached() && _states) _statesListener = _states->addListener([this] { updateHighlight(); });
+  if (attached()) listenToStates();
   updateHighlight();
 }
 void RenderListRowSeparator::setEndIndent(double v) {
@@ -130,16 +130,20 @@ RenderListRowSeparator* RenderListRowSeparator::neighbour(bool forward) const {
   return nullptr;
 }
 
+void RenderListRowSeparator::listenToStates() {
+  _statesListener = _states ? _states->listen([this] { updateHighlight(); }) : tk::ListenerHandle();
+}
+
 void RenderListRowSeparator::attach(tk::PipelineOwner* owner) {
   RenderProxyBox::attach(owner);
-  if (_states) _statesListener = _states->addListener([this] { updateHighlight(); });
-  _keysListener = movedByKey().addListener([this] { updateHighlight(); });
+  listenToStates();
+  _keysListener = movedByKey().listen([this] { updateHighlight(); });
   _highlighted = resolveHighlight();
 }
 
 void RenderListRowSeparator::detach() {
-  if (_states) _states->removeListener(_statesListener);
-  movedByKey().removeListener(_keysListener);
+  _statesListener.reset();
+  _keysListener.reset();
   RenderProxyBox::detach();
 }
 

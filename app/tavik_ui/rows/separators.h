@@ -45,11 +45,12 @@ class RenderListRowSeparator final : public tk::RenderProxyBox {
  private:
   friend class RenderListRowSeparatorStart;
   bool resolveHighlight() const;
+  void listenToStates();
   void updateHighlight();
   void markNeighbourNeedsPaint(bool forward);
   bool _separated = true, _emphasized = false, _highlighted = false;
   tk::WidgetStatesController* _states = nullptr;
-  tk::ListenerId _statesListener = 0, _keysListener = 0;
+  tk::ListenerHandle _statesListener, _keysListener;
   double _endIndent = 0, _dpr = 1;
   QColor _color;
   tk::TextDirection _direction = tk::TextDirection::ltr;

@@ -236,18 +236,17 @@ tk::WidgetRef _SnapSheetState::build(tk::BuildContext& context) {
 // ---- _RenderSheetViewport
 
 void _RenderSheetViewport::_listen() {
-  if (_model) _modelListener = _model->addListener([this] { markNeedsLayout(); });
-  if (_presentation) _presentationListener = _presentation->addListener([this] { markNeedsPaint(); });
-  if (_cover) _coverListener = _cover->addListener([this] { markNeedsPaint(); });
-  if (_coverReach) _reachListener = _coverReach->addListener([this] { markNeedsPaint(); });
+  if (_model) _modelListener = _model->listen([this] { markNeedsLayout(); });
+  if (_presentation) _presentationListener = _presentation->listen([this] { markNeedsPaint(); });
+  if (_cover) _coverListener = _cover->listen([this] { markNeedsPaint(); });
+  if (_coverReach) _reachListener = _coverReach->listen([this] { markNeedsPaint(); });
 }
 
 void _RenderSheetViewport::_unlisten() {
-  if (_model) _model->removeListener(_modelListener);
-  if (_presentation) _presentation->removeListener(_presentationListener);
-  if (_cover) _cover->removeListener(_coverListener);
-  if (_coverReach) _coverReach->removeListener(_reachListener);
-  _modelListener = _presentationListener = _coverListener = _reachListener = 0;
+  _modelListener.reset();
+  _presentationListener.reset();
+  _coverListener.reset();
+  _reachListener.reset();
 }
 
 void _RenderSheetViewport::attach(tk::PipelineOwner* owner) {
@@ -404,14 +403,13 @@ void _SheetViewport::updateRenderObject(tk::BuildContext&, tk::RenderObject& ro)
 void _RenderSheetContent::_register() {
   if (!_model) return;
   _model->content = this;
-  _listener = _model->addListener([this] { markNeedsLayout(); });
+  _listener = _model->listen([this] { markNeedsLayout(); });
 }
 
 void _RenderSheetContent::_leave() {
   if (!_model) return;
   if (_model->content == this) _model->content = nullptr;
-  _model->removeListener(_listener);
-  _listener = 0;
+  _listener.reset();
 }
 
 void _RenderSheetContent::attach(tk::PipelineOwner* owner) {

@@ -145,7 +145,7 @@ class _RenderSheetViewport final : public tk::RenderBoxWithChild {
   double _keyboard = 0;
   tk::AnimationRef<double> _presentation, _cover;
   std::shared_ptr<tk::ValueNotifier<double>> _coverReach, _belowReach;
-  tk::ListenerId _modelListener = 0, _presentationListener = 0, _coverListener = 0, _reachListener = 0;
+  tk::ListenerHandle _modelListener, _presentationListener, _coverListener, _reachListener;
   tk::ContainerLayerRef _clipLayer;
   double _sheetHeight = 0;
   bool _presented = false;
@@ -191,7 +191,7 @@ class _RenderSheetContent final : public tk::RenderBoxWithChild {
   void _register();
   void _leave();
   _SheetModel* _model = nullptr;
-  tk::ListenerId _listener = 0;
+  tk::ListenerHandle _listener;
   std::optional<double> _layoutHeight;
 };
 

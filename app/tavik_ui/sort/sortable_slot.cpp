@@ -54,9 +54,9 @@ double RenderSortableSlot::lerpWidth(std::optional<double> handleWidth, double t
 
 void RenderSortableSlot::setAnimation(tk::AnimationRef<double> a) {
   if (a == _animation) return;
-  if (attached() && _animation) _animation->removeListener(_listener);
+  _listener.reset();
   _animation = std::move(a);
-  if (attached() && _animation) _listener = _animation->addListener([this] { onTick(); });
+  if (attached()) listen();
   markNeedsLayout();
 }
 
@@ -74,11 +74,15 @@ void RenderSortableSlot::setTextDirection(tk::TextDirection v) {
 
 void RenderSortableSlot::attach(tk::PipelineOwner* owner) {
   RenderBoxContainer::attach(owner);
-  if (_animation) _listener = _animation->addListener([this] { onTick(); });
+  listen();
+}
+
+void RenderSortableSlot::listen() {
+  _listener = _animation ? _animation->listen([this] { onTick(); }) : tk::ListenerHandle();
 }
 
 void RenderSortableSlot::detach() {
-  if (_animation) _animation->removeListener(_listener);
+  _listener.reset();
   RenderBoxContainer::detach();
 }
 

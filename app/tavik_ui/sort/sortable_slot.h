@@ -51,8 +51,9 @@ class RenderSortableSlot final : public tk::RenderBoxContainer {
   tk::RenderBox* handle() const { return _children.size() > 1 ? _children[1] : nullptr; }
   double t() const { return _animation ? _animation->value() : (_sorting ? 1.0 : 0.0); }
   void onTick();
+  void listen();
   tk::AnimationRef<double> _animation;
-  tk::ListenerId _listener = 0;
+  tk::ListenerHandle _listener;
   bool _sorting = false;
   tk::TextDirection _direction = tk::TextDirection::ltr;
   std::optional<double> _lastWidthProgress;

@@ -66,13 +66,11 @@ void RenderUnfoldSliver::setChildRenderObject(tk::RenderObject* child) {
 void RenderUnfoldSliver::attach(tk::PipelineOwner* owner) {
   tk::RenderSliver::attach(owner);
   listen();
-  if (_child) _child->attach(owner);
 }
 
 void RenderUnfoldSliver::detach() {
   unlisten();
   tk::RenderSliver::detach();
-  if (_child) _child->detach();
 }
 
 // ---- layout

@@ -1,6 +1,7 @@
 #include "app/common/app_update.h"
 
 #include <QFileInfo>
+#include <QTcpServer>
 #include <QUrlQuery>
 
 #include <gtest/gtest.h>
@@ -77,6 +78,20 @@ TEST_F(ReleaseFeedTest, OffersOnlyANewerRelease) {
     EXPECT_EQ(await(checkForUpdate(UpdateChannel::stable, c.running)).has_value(), c.offered) << c.running;
   // Nothing was ever fetched but the feed.
   for (const QString& asked : server.requested) EXPECT_EQ(asked, kFeedPath);
+}
+
+// Offline: nothing listens at the service's port. The check fails as an HTTP error, and the
+// reply it asked with outlives the signal that ended the wait.
+TEST_F(ReleaseFeedTest, AnUnreachableServiceFailsTheCheck) {
+  QTcpServer closed;
+  ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+  const quint16 port = closed.serverPort();
+  closed.close();
+  setUpdateServiceOrigin(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port)));
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    EXPECT_THROW(await(checkForUpdate(UpdateChannel::stable, QStringLiteral("1.2.3"))), HttpClientException);
+    EXPECT_THROW(await(latestOstrelRelease()), HttpClientException);
+  }
 }
 
 TEST(ReleaseAddresses, SourceArchiveOfTheInstalledVersion) {

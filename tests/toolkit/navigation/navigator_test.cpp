@@ -472,6 +472,40 @@ TEST(NavigatorTest, EachRouteHasItsFocusScopeAndPoppingRestoresTheFocusBelow) {
   FocusManager::instance().rootScope().requestFocus();
 }
 
+// Pages wrap their controls in focus nodes of their own (groups, back handlers) that never take
+// focus: what a dialog over the page hands back is still the control, and when the control was
+// disabled meanwhile, the page's own scope, so keys reach the page either way.
+TEST(NavigatorTest, PoppingADialogRefocusesThePageBelowNodesThatTakeNoFocus) {
+  for (const bool disabledMeanwhile : {false, true}) {
+    SCOPED_TRACE(disabledMeanwhile ? "the control disabled meanwhile" : "the control as it was");
+    FocusNode outer(QStringLiteral("outer")), inner(QStringLiteral("inner")), field(QStringLiteral("field"));
+    {
+      ViewTester tester{QSizeF(400, 300)};
+      auto wrap = [](WidgetRef child, FocusNode& n) {
+        auto f = make<Focus>(std::move(child), &n);
+        f->canRequestFocus = false;
+        return f;
+      };
+      auto home = std::make_shared<PageRoute>(
+          [&](BuildContext&) { return wrap(wrap(make<Focus>(make<SizedBox>(10.0, 10.0), &field), inner), outer); }, "home");
+      tester.pumpWidget(make<Navigator>(std::vector<PageRef>{}, nullptr, std::vector<RouteRef>{home}));
+      auto* nav = tester.findState<NavigatorState>();
+      field.requestFocus();
+      ASSERT_TRUE(field.hasPrimaryFocus());
+
+      nav->push(std::make_shared<ModalDialogRoute>([](BuildContext&) -> WidgetRef { return make<SizedBox>(5.0, 5.0); }));
+      tester.pumpAndSettle();
+      ASSERT_FALSE(field.hasFocus());
+      if (disabledMeanwhile) field.setCanRequestFocus(false);
+      nav->pop();
+      tester.pumpAndSettle();
+      if (disabledMeanwhile) EXPECT_TRUE(home->focusScopeNode().hasPrimaryFocus());
+      else EXPECT_TRUE(field.hasPrimaryFocus());
+    }
+    FocusManager::instance().rootScope().requestFocus();
+  }
+}
+
 }  // namespace
 
 namespace {

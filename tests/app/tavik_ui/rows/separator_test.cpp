@@ -4,6 +4,7 @@
 
 #include "app/tavik_ui/theme/theme_data.h"
 #include "toolkit/focus/focus_node.h"
+#include "toolkit/scrolling/scroll_view.h"
 #include "toolkit/widgets/basic.h"
 #include "toolkit/widgets/directionality.h"
 #include "toolkit/widgets/pointer_tester.h"
@@ -29,8 +30,11 @@ class GroupFixture : public ::testing::Test {
       if (trailing) row->trailing = tk::make<tk::SizedBox>(20.0, 20.0, nullptr, tk::valueKey(100 + i));
       rows.push_back(row);
     }
+    show(generateGroup(rows), direction);
+  }
+  void show(tk::WidgetRef content, tk::TextDirection direction = tk::TextDirection::ltr) {
     tester.pumpWidget(tk::make<Theme>(ThemeData::create(), tk::make<tk::Directionality>(
-        direction, tk::make<tk::Align>(tk::Alignment::topLeft(), tk::make<tk::SizedBox>(401.0, std::nullopt, generateGroup(rows))))));
+        direction, tk::make<tk::Align>(tk::Alignment::topLeft(), tk::make<tk::SizedBox>(401.0, std::nullopt, std::move(content))))));
   }
   std::vector<RenderListRowSeparator*> separators() {
     std::vector<RenderListRowSeparator*> out;
@@ -109,6 +113,31 @@ TEST_F(GroupFixture, FocusByKeyAndEmphasisHighlight) {
 
   pump(4, 2);
   EXPECT_EQ(lines(), (std::vector<bool>{true, false, false, false}));
+}
+
+// Rows of a scrolled list follow key navigation while shown, also after the list moved (as a
+// page's content does when a sheet over it opens or closes); once they are gone, moving focus by
+// key reaches none of them.
+TEST_F(GroupFixture, RowsOfAListThatWentLeaveNoListenerOnKeyNavigation) {
+  auto& byKey = tk::FocusManager::instance().focusMovedByKey();
+  const int before = byKey.listenerCount();
+  const tk::WidgetRef list = tk::make<tk::KeyedSubtree>(
+      tk::make<tk::ListView>(
+          [](tk::BuildContext&, int i) -> tk::WidgetRef {
+            auto row = tk::make<DecorationListItem>(tk::make<tk::Text>(QStringLiteral("Row %1").arg(i)));
+            row->onTap = [] {};
+            return row;
+          },
+          3),
+      tk::makeGlobalKey());
+  show(list);
+  show(tk::make<tk::Padding>(tk::EdgeInsets{}, list));
+  ASSERT_EQ(separators().size(), 3u);
+  EXPECT_GT(byKey.listenerCount(), before);
+  show(tk::make<tk::SizedBox>(10.0, 10.0));
+  EXPECT_EQ(byKey.listenerCount(), before);
+  byKey.setValue(true);
+  tester.pump();
 }
 
 TEST(SeparatorTest, ThicknessIsWholeDevicePixels) {
