@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFont>
 #include <QFontDatabase>
+#include <QFontInfo>
 
 #include "app/common/path.h"
 #include "app/common/print.h"
@@ -26,8 +27,20 @@ QStringList loadBundledFonts(const QString& folder) {
   }
   // The files name their family with a space; styles ask for the short name.
   const QString code = QStringLiteral("JetBrains Mono");
-  if (families.contains(code)) QFont::insertSubstitution(QString::fromLatin1(FontFamilyTextStyle::kJetBrainsMono), code);
+  const QString shortName = QString::fromLatin1(FontFamilyTextStyle::kJetBrainsMono);
+  if (families.contains(code)) QFont::insertSubstitution(shortName, code);
+  else if (!QFontDatabase::hasFamily(code)) substituteMonospace({shortName, code});
   return families;
+}
+
+void substituteMonospace(const QStringList& families) {
+  // The generic name itself is no family: substituting it would still end at sans-serif, so the
+  // face it resolves to stands in.
+  const QString face = QFontInfo(QFontDatabase::systemFont(QFontDatabase::FixedFont)).family();
+  for (const QString& family : families) {
+    QFont::removeSubstitutions(family);
+    QFont::insertSubstitution(family, face);
+  }
 }
 
 }  // namespace ov

@@ -271,6 +271,10 @@ class Session(Managed):
             "DISPLAY": self.display,
             "GSETTINGS_BACKEND": "keyfile",
         }
+        # The fonts ctest pins for every test: the program draws with them, not the machine's.
+        for key in ("FONTCONFIG_FILE", "FC_LANG"):
+            if key in os.environ:
+                base[key] = os.environ[key]
         bus = self._spawn(["dbus-daemon", "--session", "--nofork", "--print-address=1", "--nopidfile"], env=base,
                           stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
         address = bus.stdout.readline().decode().strip()

@@ -29,6 +29,17 @@ TEST(BundledFontsTest, TheShippedCodeFontLoadsWithItsLicenceAndStylesFindIt) {
   EXPECT_TRUE(shown.fixedPitch());
 }
 
+// Without the code font, code text keeps its columns: fontconfig answers a family it does not
+// have with the sans-serif face, so the missing name is made to stand for the monospace one.
+TEST(BundledFontsTest, AMissingCodeFamilyIsSetInTheMonospaceFaceNotTheSansSerifOne) {
+  EXPECT_FALSE(QFontInfo(QFont(QStringLiteral("Absent Code Face"))).fixedPitch()) << "the fault without a substitute";
+  const QString gone = QStringLiteral("Gone Code Face");
+  substituteMonospace({gone});
+  const QFontInfo shown{QFont(gone)};
+  EXPECT_TRUE(shown.fixedPitch()) << shown.family().toStdString();
+  QFont::removeSubstitutions(gone);
+}
+
 TEST(BundledFontsTest, AFileThatIsNoFontIsSkippedAndAMissingFolderLoadsNothing) {
   QTemporaryDir dir;
   QFile broken(dir.filePath(QStringLiteral("Broken.ttf")));

@@ -3,6 +3,7 @@
 #include "app/common/clock.h"
 #include "app/common/future.h"
 #include "app/common/print.h"
+#include "app/common/ui/small_pieces.h"
 #include "app/common/ui/dialogs.h"
 #include "app/l10n/locale.h"
 #include "app/models/theme_props.h"
@@ -78,8 +79,8 @@ class InitErrorScreenState final : public State<InitErrorScreen> {
     BoxDecoration badge;
     badge.color = scheme.errorContainer;
     badge.shape = BoxShape::circle;
-    TextStyle stackStyle = tavik::AppTextStyleExt::of(tavik::AppTextStyle::footnote, c);
-    stackStyle.fontFamily = QStringLiteral("monospace");
+    // The shipped code font, not the generic family: the trace reads the same on every desktop.
+    TextStyle stackStyle = FontFamilyTextStyle::toJetBrainsMono(tavik::AppTextStyleExt::of(tavik::AppTextStyle::footnote, c));
     stackStyle.height = 1.5;
     stackStyle.color = scheme.onSurface;
     TextStyle errorStyle = tavik::AppTextStyleExt::of(tavik::AppTextStyle::body, c);

@@ -14,7 +14,7 @@
 #include "tests/app/features/connection_ui/lists_fixture.h"
 #include "toolkit/scheduler/scheduler.h"
 
-#include <set>
+#include <map>
 
 namespace ov {
 namespace {
@@ -55,9 +55,16 @@ class ConnectionListFixture : public testing::ListsFixture {
     notifier.dispose();
   }
 
-  tk::WidgetRef list() {
+  // `countBuilds`: each row gets an empty leading part that counts the row's builds in `builds`
+  // (by connection id): a row that takes new details builds again, a kept one does not.
+  tk::WidgetRef list(bool countBuilds = false) {
     auto l = tk::make<ConnectionList>(*rows, notifier, controller);
     l->row.title = QStringLiteral("Connections");
+    if (countBuilds)
+      l->row.leading = [this](tk::BuildContext&, const TrackerInfo& info) -> tk::WidgetRef {
+        ++builds[info.id];
+        return tk::SizedBox::shrink();
+      };
     l->row.onClose = [this](const TrackerInfo& info) { closed.append(info.id); };
     l->onFollow = [this] { rows->follow(log); };
     tk::WidgetRef view = l;
@@ -84,6 +91,7 @@ class ConnectionListFixture : public testing::ListsFixture {
   std::shared_ptr<tk::ValueNotifier<std::optional<QString>>> selection;
   TrackerMenuActions actions;
   QList<QString> closed;
+  std::map<QString, int> builds;
 };
 
 TEST_F(ConnectionListFixture, RowsStandUnderTheirMinuteHeaderNewestFirst) {
@@ -249,24 +257,25 @@ TEST_F(ConnectionListFixture, EmptyAndNoMatchStates) {
 }
 
 TEST_F(ConnectionListFixture, WhileCatchingUpARowTakesItsLatestDetailsOnceInALaterFrame) {
-  show(list());
+  show(list(true));
   TrackerInfo c = toLoopback("a", 8080, 0);
   open({c});
   const auto item = [this]() -> const TrackerInfoItem* {
     tk::Element* e = tester.find([](tk::Element& x) { return typeid(x.widget()) == typeid(TrackerInfoItem); });
     return e ? &static_cast<const TrackerInfoItem&>(e->widget()) : nullptr;
   };
-  std::set<const TrackerInfoItem*> seen{item()};
+  const int built = builds[c.id];
+  ASSERT_GE(built, 1);
   for (const char* payload : {"1", "2", "3"}) {
     c.rulePayload = QString::fromLatin1(payload);
     log = log.sync({c}, DateTime::now());
     rows->catchUp(log);
   }
   tester.pump();
-  EXPECT_EQ(item(), *seen.begin()) << "the take waits for a later frame";
+  EXPECT_EQ(builds[c.id], built) << "the take waits for a later frame";
+  EXPECT_EQ(item()->info.rulePayload, "");
   settle();
-  seen.insert(item());
-  EXPECT_EQ(seen.size(), 2u) << "three changes, one rebuild";
+  EXPECT_EQ(builds[c.id], built + 1) << "three changes, one rebuild";
   EXPECT_EQ(item()->info.rulePayload, "3");
 
   // Traffic alone changes no record: the row's figures follow the log through the notifier.
@@ -275,7 +284,7 @@ TEST_F(ConnectionListFixture, WhileCatchingUpARowTakesItsLatestDetailsOnceInALat
   log = log.sync({c}, DateTime::now());
   rows->update(log);
   settle();
-  EXPECT_EQ(seen.count(item()), 1u) << "the row itself is not rebuilt";
+  EXPECT_EQ(builds[c.id], built + 1) << "the row itself is not rebuilt";
   EXPECT_TRUE(shows("1.5KB/s"));
 }
 
@@ -296,32 +305,31 @@ TEST_F(ConnectionListFixture, ARowBuiltAfterTheTrafficMovedShowsTheNewestFigures
 
 TEST_F(ConnectionListFixture, ACatchUpSpreadsTheRowsRebuildsOverFrames) {
   resize(QSizeF(400, 1200));
-  show(list());
+  show(list(true));
   QList<TrackerInfo> all;
   for (int i = 0; i < 10; ++i) all.append(toLoopback(testing::idOf(i), 8000 + i, i));
   open(all);
-  const auto items = [this] {
-    std::set<const tk::Widget*> out;
-    for (tk::Element* e : tester.findAll([](tk::Element& x) { return typeid(x.widget()) == typeid(TrackerInfoItem); }))
-      out.insert(&e->widget());
-    return out;
-  };
-  const std::set<const tk::Widget*> before = items();
+  const std::map<QString, int> before = builds;
   ASSERT_EQ(before.size(), 10u);
   for (TrackerInfo& c : all) c.rulePayload = QStringLiteral("changed");
   log = log.sync(all, DateTime::now());
   rows->catchUp(log);
   // The deferred takes share the notifier (four a frame) with the rows' traffic refreshes.
+  const auto rebuilds = [&] {
+    int n = 0;
+    for (const auto& [id, count] : builds) n += count - before.at(id);
+    return n;
+  };
   int last = 0;
   for (int frame = 0; frame < 12; ++frame) {
     tester.pump(std::chrono::milliseconds(16));
-    int n = 0;
-    for (const tk::Widget* w : items()) n += !before.contains(w);
+    const int n = rebuilds();
     if (frame == 0) EXPECT_EQ(n, 0) << "nothing is rebuilt in the frame of the catch-up";
     EXPECT_LE(n - last, 4) << "frame " << frame;
     last = n;
   }
-  EXPECT_EQ(last, 10);
+  EXPECT_EQ(last, 10) << "each row once";
+  for (const auto& [id, count] : builds) EXPECT_EQ(count, before.at(id) + 1) << id.toStdString();
 }
 
 // The list in its main states, light and dark: rows of one minute, failed rows folded.

@@ -102,15 +102,17 @@ class ProxiesListViewTest : public ProxiesViewFixture {
     readGroups();
   }
   // For each built card (group "." proxy), the menu region its frame last built: a new one
-  // after each rebuild of the card.
-  std::map<QString, const tk::Widget*> cardFrames() {
-    std::map<QString, const tk::Widget*> out;
+  // after each rebuild of the card. The regions are held, so that while a map is kept no later
+  // widget can take the memory of one in it and pass for it.
+  using Frames = std::map<QString, tk::WidgetRef>;
+  Frames cardFrames() {
+    Frames out;
     for (tk::Element* e : tester.findAll([](tk::Element& x) { return typeid(x.widget()) == typeid(ProxyCard); })) {
       const auto& card = static_cast<const ProxyCard&>(e->widget());
-      const tk::Widget* frame = nullptr;
+      tk::WidgetRef frame;
       std::function<void(tk::Element&)> walk = [&](tk::Element& x) {
         if (frame) return;
-        if (typeid(x.widget()) == typeid(tavik::ContextMenuRegion)) frame = &x.widget();
+        if (typeid(x.widget()) == typeid(tavik::ContextMenuRegion)) frame = x.widgetRef();
         else x.visitChildren(walk);
       };
       walk(*e);
@@ -118,7 +120,7 @@ class ProxiesListViewTest : public ProxiesViewFixture {
     }
     return out;
   }
-  static QList<QString> rebuilt(const std::map<QString, const tk::Widget*>& before, const std::map<QString, const tk::Widget*>& after) {
+  static QList<QString> rebuilt(const Frames& before, const Frames& after) {
     QList<QString> out;
     for (const auto& [name, frame] : after)
       if (const auto it = before.find(name); it != before.end() && it->second != frame) out.append(name);

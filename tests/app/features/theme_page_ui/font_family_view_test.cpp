@@ -144,7 +144,8 @@ TEST_F(FontFamilyViewTest, NamesSwitchToTheirFontOnePerFrameAndAtOnceWhenOpenedA
 
 TEST_F(FontFamilyViewTest, Pictures) {
   theme([](ThemeProps& p) { p.fontFamily = u"Noto Sans"_s; });
-  const QList<QString> families{u"DejaVu Sans"_s, u"Noto Sans"_s, u"Noto Serif"_s, u"Noto Sans Mono"_s};
+  // Families of the tests' own fonts, each name drawn in its family.
+  const QList<QString> families{u"JetBrains Mono"_s, u"Noto Sans"_s, u"Noto Serif"_s, u"Noto Sans Mono CJK JP"_s};
   for (const auto& [width, name] : {std::pair{400.0, "compact"}, std::pair{900.0, "wide"}}) {
     for (const auto brightness : {tk::Brightness::light, tk::Brightness::dark}) {
       const std::string file = std::string("font_family_") + name + (brightness == tk::Brightness::light ? "_light" : "_dark");

@@ -52,13 +52,12 @@ TEST(KeepScopeTest, KeptRowsSurviveBeingScrolledOutAndOthersGo) {
     ASSERT_TRUE(stateOf(tester, i));
     stateOf(tester, i)->value = 10 + i;
   }
-  CounterState* first = stateOf(tester, 0);
   controller->jumpTo(5000);
   tester.pump();
   tester.pump();
   EXPECT_FALSE(stateOf(tester, 1));
   ASSERT_TRUE(stateOf(tester, 0));
-  EXPECT_EQ(stateOf(tester, 0), first);
+  EXPECT_EQ(stateOf(tester, 0)->value, 10) << "the kept state, out of view";
   controller->jumpTo(0);
   tester.pump();
   EXPECT_EQ(stateOf(tester, 0)->value, 10);

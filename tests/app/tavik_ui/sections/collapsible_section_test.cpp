@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 namespace tavik {
 namespace {
 
@@ -25,6 +27,8 @@ class Row final : public tk::StatefulWidget {
 };
 class RowState final : public tk::State<Row> {
  public:
+  static inline int made = 0;
+  const int serial = ++made;  // a kept row keeps its number; a state made anew takes the next
   tk::WidgetRef build(tk::BuildContext&) override { return tk::make<tk::SizedBox>(std::nullopt, 56.0); }
 };
 std::unique_ptr<tk::StateBase> Row::createState() const { return std::make_unique<RowState>(); }
@@ -93,7 +97,8 @@ TEST_F(SectionsFixture, OpeningAnimatesABlockOfTheRowsTheViewShowsThenKeepsThem)
   tester.pump(10ms);
   ASSERT_TRUE(groups().motionOf("a"));
   EXPECT_EQ(rows(0).size(), 15u) << "700 / 48 rows, and one more";
-  const std::vector<RowState*> block = rows(0);
+  std::set<int> block;
+  for (const RowState* s : rows(0)) block.insert(s->serial);
   frames(600ms);
   EXPECT_FALSE(groups().motionOf("a")) << "at rest the rows are plain list children";
   const std::vector<RowState*> plain = rows(0);
@@ -101,7 +106,7 @@ TEST_F(SectionsFixture, OpeningAnimatesABlockOfTheRowsTheViewShowsThenKeepsThem)
   // The rows shown in the block keep their states in the list.
   for (RowState* s : plain)
     if (s->widget().item < 12) {
-      EXPECT_NE(std::find(block.begin(), block.end(), s), block.end()) << s->widget().item;
+      EXPECT_TRUE(block.contains(s->serial)) << s->widget().item;
     }
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // Picture tests compare an offscreen rendering with a PNG kept beside the tests. To regenerate
-// the references on purpose (after a deliberate change of the drawing), run the test executable
-// with OV_UPDATE_REFERENCE=1 and QT_QPA_PLATFORM=offscreen, look at the new PNGs, and commit them.
+// the references on purpose (after a deliberate change of the drawing), run the test through
+// ctest with OV_UPDATE_REFERENCE=1 (`OV_UPDATE_REFERENCE=1 ctest -R test_app_features_init_error`:
+// ctest gives it the offscreen platform and the tests' own fonts), look at the new PNGs, and
+// commit them.
 
 #include <QImage>
 #include <QString>
