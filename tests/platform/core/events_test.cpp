@@ -283,17 +283,18 @@ TEST_F(CoreTest, ATestThatMeasuresNothingIsToldAsTimedOutOrFailedInItsAnswerAndI
     const char* name;
     std::string url;
     qint64 told;
+    bool recorded;  // a proxy or group of the configuration: its outcome is an event too
   };
   const Case cases[] = {
-      {"closed", reachable, -2},    {"ToClosed", reachable, -2}, {"REJECT", reachable, -2},
-      {"silent", reachable, -1},    {"ToSilent", reachable, -1}, {"DIRECT", unanswered, -1},
+      {"closed", reachable, -2, true}, {"ToClosed", reachable, -2, true}, {"REJECT", reachable, -2, false},
+      {"silent", reachable, -1, true}, {"ToSilent", reachable, -1, true}, {"DIRECT", unanswered, -1, false},
   };
   Heard heard;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const Json answer = pipe.result("proxy.testDelay", {{"proxy-name", c.name}, {"test-url", c.url}, {"timeout", 300}});
     EXPECT_EQ(ov::Delay::fromJson(ov::Json::parse(answer.dump())).value, c.told) << answer;
-    if (std::string(c.name) == "REJECT" || std::string(c.name) == "DIRECT") continue;  // not recorded: no event
+    if (!c.recorded) continue;
     heard.delays.clear();
     while (heard.delays.empty() || heard.delays.back().name.toStdString() != c.name) dispatch(heard, "delay", pipe.event("delay"));
     EXPECT_EQ(heard.delays.back().url.toStdString(), c.url);

@@ -329,13 +329,15 @@ TEST_F(ProxyCardTest, DeadUpstreamsShowFailedOrTimeoutInTheErrorColourForOneCard
       advance(300ms);
       settle();
       const QColor error = tavik::Theme::of(delayAreas().front()->context())->colorScheme.error;
-      for (tk::Element* e : tester.findAll([&](tk::Element& x) {
-             auto* p = dynamic_cast<tk::RenderParagraph*>(x.renderObject());
-             return p && p->text() == c.shown;
-           }))
-        EXPECT_EQ(static_cast<tk::RenderParagraph*>(e->renderObject())->style().color, error);
+      const std::vector<tk::Element*> painted = tester.findAll([&](tk::Element& x) {
+        auto* p = dynamic_cast<tk::RenderParagraph*>(x.renderObject());
+        return p && p->text() == c.shown;
+      });
+      for (tk::Element* e : painted) EXPECT_EQ(static_cast<tk::RenderParagraph*>(e->renderObject())->style().color, error);
       const tk::SemanticsNode t = tree();
-      return int(all([&](const tk::SemanticsNode& n) { return n.isButton && n.label == c.shown; }, t).size());
+      const int shown = int(all([&](const tk::SemanticsNode& n) { return n.isButton && n.label == c.shown; }, t).size());
+      EXPECT_GE(int(painted.size()), shown);
+      return shown;
     };
     toAction.heard = 0;
     ASSERT_EQ(delayButtons(), 4);
