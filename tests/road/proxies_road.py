@@ -1,10 +1,15 @@
 #!/usr/bin/python3
 """The proxies road: a loopback subscription of three upstreams (a SOCKS5 proxy, an HTTP proxy
 and a Shadowsocks server, each behind a relay of this road's that counts the connections it
-carries) in one Selector group, applied with the core listening on a mixed port of the road's
+carries) and two dead ones (SOCKS5 at a closed port, and at a listener that accepts and never
+answers) in one Selector group, applied with the core listening on a mixed port of the road's
 own. On the Proxies page each upstream is selected in turn by pressing its card; a request sent
-through the mixed port afterwards is carried by the chosen upstream and by no other. The group's
-delay test then reaches the test address through every upstream and each card shows its time.
+through the mixed port afterwards is carried by the chosen upstream and by no other. The closed
+one's own delay test reads "Failed"; the group's delay test then reaches the test address
+through every live upstream, each of their cards shows its time, and the silent one's reads
+"Timeout". Selected, the closed one answers the next request with 502 while its card, marked
+selected, still reads "Failed"; the requests page, opened from the dashboard's "Live
+connections", shows that request as "Refused".
 
 Usage: proxies_road.py PROGRAM_DIR OUTPUT_DIR
 """
@@ -23,12 +28,15 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import road  # noqa: E402
 from road import RoadError, eventually, find_all  # noqa: E402
-from profiles_road import USERINFO, free_port, go_to, import_subscription, proxied_get, program_window, switch_on  # noqa: E402
+from profiles_road import (USERINFO, free_port, go_to, import_subscription, press_named, proxied_get,  # noqa: E402
+                           program_window, showing, switch_on)
 
 GROUP = "Out"
 SS_CIPHER = "aes-128-gcm"
 SS_PASSWORD = "road-secret"
 DELAY = re.compile(r"^\d+ ms$")
+FAILED = re.compile(r"^Failed$")
+TIMED_OUT = re.compile(r"^Timeout$")
 
 
 class Sites(http.server.BaseHTTPRequestHandler):
@@ -129,14 +137,21 @@ class CountingRelay:
 
 class Upstreams(road.Managed):
     """The three upstream servers (Debian's microsocks, tinyproxy and ss-server on loopback),
-    each ended by its pid, and a counting relay in front of each."""
+    each ended by its pid, and a counting relay in front of each; and the two dead ones: a port
+    where nothing listens ("Shut") and a listener that accepts and never reads or writes
+    ("Mute")."""
 
     NAMES = ("S5", "HP", "SS")
+    DEAD = ("Shut", "Mute")
 
     def __init__(self):
         self.folder = tempfile.mkdtemp(prefix="road-upstreams-")
         self.processes = []
         self.relays = {}
+        self.shut_port = free_port()
+        self.mute = socket.socket()
+        self.mute.bind(("127.0.0.1", 0))
+        self.mute.listen(16)
 
     def _spawn(self, argv, port):
         log = open(os.path.join(self.folder, argv[0] + ".log"), "ab")
@@ -178,11 +193,14 @@ class Upstreams(road.Managed):
                 f"  - {{name: HP, type: http, server: 127.0.0.1, port: {r['HP'].port}}}\n"
                 f"  - {{name: SS, type: ss, server: 127.0.0.1, port: {r['SS'].port}, cipher: {SS_CIPHER}, "
                 f"password: {SS_PASSWORD}}}\n"
+                f"  - {{name: Shut, type: socks5, server: 127.0.0.1, port: {self.shut_port}}}\n"
+                f"  - {{name: Mute, type: socks5, server: 127.0.0.1, port: {self.mute.getsockname()[1]}}}\n"
                 f"proxy-groups:\n"
-                f"  - {{name: {GROUP}, type: select, url: '{test_url}', proxies: [S5, HP, SS]}}\n"
+                f"  - {{name: {GROUP}, type: select, url: '{test_url}', proxies: [S5, HP, SS, Shut, Mute]}}\n"
                 f"rules:\n  - MATCH,{GROUP}\n").encode()
 
     def close(self):
+        self.mute.close()
         for relay in self.relays.values():
             relay.close()
         for p in reversed(self.processes):
@@ -200,15 +218,27 @@ def proxy_card(window, name):
     return None
 
 
-def card_delay(window, name):
-    """The time the proxy's card shows ("12 ms"), or None."""
+def card_delay(window, name, shown=DELAY):
+    """What the proxy's card shows as its delay when it matches `shown` (by default a time,
+    "12 ms"), or None."""
     card = proxy_card(window, name)
     if card is None:
         return None
     for a in road.walk(card):
         for line in road.lines_of(a):
-            if DELAY.match(line):
+            if shown.match(line):
                 return line
+    return None
+
+
+def card_delay_test(window, name):
+    """The proxy card's own "Delay test" (its lightning while no delay is known), or None."""
+    card = proxy_card(window, name)
+    if card is None:
+        return None
+    for a in road.walk(card):
+        if a is not card and road.role(a) == "push button" and "Delay test" in (a.name, a.description):
+            return a
     return None
 
 
@@ -225,7 +255,7 @@ def proxy_card_of(window, accessible):
     a = accessible
     while a is not None:
         lines = road.lines_of(a)
-        if road.role(a) == "push button" and lines and lines[0] in Upstreams.NAMES:
+        if road.role(a) == "push button" and lines and lines[0] in Upstreams.NAMES + Upstreams.DEAD:
             return a
         a = a.parent
     return None
@@ -307,7 +337,7 @@ def run(session, program, started, upstreams, base, mixed):
     # The list form shows the group folded: its header unfolds it.
     road.press(eventually(lambda: header_button(window, "Expand"), 60, 'the group header\'s "Expand"'))
     eventually(lambda: header_button(window, "Collapse") and group_delay_test(window), 60, "the group unfolded")
-    for name in Upstreams.NAMES:
+    for name in Upstreams.NAMES + Upstreams.DEAD:
         eventually(lambda: proxy_card(window, name), 60, f'the card of "{name}"')
     session.step("proxies")
 
@@ -324,12 +354,23 @@ def run(session, program, started, upstreams, base, mixed):
             raise RoadError(f"with {name} selected the request was carried by {carriers}; the site saw {Sites.hits}")
         session.step("selected-" + name)
 
+    # The closed upstream's own test: its failure, not the lightning of an untested proxy.
+    road.press(eventually(lambda: card_delay_test(window, "Shut"), 30, 'the delay test of "Shut"'))
+    eventually(lambda: card_delay(window, "Shut", FAILED), 60, '"Failed" on the card of "Shut"')
+    if card_delay_test(window, "Mute") is None:
+        raise RoadError('the untested "Mute" no longer offers its delay test')
+    session.step("failed")
+
     before = upstreams.counts()
     delay_hits = Sites.hits.count("/delay")
     road.press(eventually(lambda: group_delay_test(window), 30, "the group's delay test"))
     times = eventually(lambda: all(card_delay(window, name) for name in Upstreams.NAMES)
                        and {name: card_delay(window, name) for name in Upstreams.NAMES}, 120,
                        "a time on every card")
+    # The silent upstream holds its test until the test's time-out.
+    eventually(lambda: card_delay(window, "Mute", TIMED_OUT), 60, '"Timeout" on the card of "Mute"')
+    if not card_delay(window, "Shut", FAILED):
+        raise RoadError('after the group\'s test the card of "Shut" no longer reads "Failed"')
     after = upstreams.counts()
     idle = [name for name in Upstreams.NAMES if after[name] <= before[name]]
     if idle or Sites.hits.count("/delay") - delay_hits < len(Upstreams.NAMES):
@@ -337,6 +378,23 @@ def run(session, program, started, upstreams, base, mixed):
                         f"counts {before} -> {after}, {Sites.hits.count('/delay') - delay_hits} tests arrived")
     print(f"road: delays {times}")
     session.step("delays")
+
+    # Selected, the closed upstream fails the next request; its card says why.
+    select_card(window, "Shut")
+    eventually(lambda: carried_by(upstreams, mixed, base + "/dead") is None and " 502" in (carried_by.last or ""), 60,
+               'the mixed port answering 502 through "Shut"')
+    if not card_delay(window, "Shut", FAILED):
+        raise RoadError('the selected "Shut" no longer reads "Failed"')
+    session.step("selected-dead")
+
+    # The failed request on the requests page, under every status (it is closed).
+    go_to(window, "Dashboard")
+    press_named(window, "Live connections", 20)
+    eventually(lambda: showing(window, "Connections"), 20, "the requests page")
+    press_named(window, "Active", 20)
+    press_named(window, "All", 20)
+    eventually(lambda: showing(window, "Refused"), 30, 'the request through "Shut" shown "Refused"')
+    session.step("refused")
 
 
 if __name__ == "__main__":

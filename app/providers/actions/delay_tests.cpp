@@ -148,7 +148,6 @@ QCoro::Task<void> ProxiesAction::_runDelayTest(JobPtr job, DelayTestTarget targe
   }
   const auto core = container().read(coreHandlerProvider);
   const TestDelayParams params{target.proxyName, target.testUrl, job->timeoutMs};
-  const qint64 startedMicros = appClock().monotonicMicros();
   auto testing = core->testDelay(params);
   std::exception_ptr failure;
   Delay answer;
@@ -158,13 +157,7 @@ QCoro::Task<void> ProxiesAction::_runDelayTest(JobPtr job, DelayTestTarget targe
     failure = std::current_exception();
   }
   if (!*alive) co_return;
-  if (!failure && !job->cancelled) {
-    // The core answers a test that measured nothing without a value: the proxy shows it as
-    // timed out once the test's time-out has passed, as failed before.
-    if (!answer.value)
-      answer.value = appClock().monotonicMicros() - startedMicros >= job->timeoutMs * 1000 ? kDelayTimedOut : kDelayFailed;
-    setDelay(answer);
-  }
+  if (!failure && !job->cancelled) setDelay(answer);
   if (failure) {
     try {
       std::rethrow_exception(failure);

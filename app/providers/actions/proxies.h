@@ -57,9 +57,6 @@ class ProxiesAction final : public Action {
  public:
   static constexpr int kDelayTestConcurrency = 32;
   static constexpr std::chrono::milliseconds kDelayFlushDelay{300};
-  // The delays a test that measured nothing records: timed out ("Timeout"), failed ("Failed").
-  static constexpr qint64 kDelayTimedOut = -1;
-  static constexpr qint64 kDelayFailed = -2;
 
   explicit ProxiesAction(Ref& ref);
   ~ProxiesAction() override;

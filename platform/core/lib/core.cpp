@@ -162,10 +162,8 @@ Core::Core(asio::io_context& io)
   // A replaced geodata file is read by compiling the configuration again; relaying goes on.
   _geoUpdater.setOnReplaced([this] { reapply(); });
   // Every delay outcome, from proxy.testDelay and from the health checks, as a "delay" event.
-  _router.onDelay([this](const std::string& name, const std::string& url, std::optional<int64_t> delay) {
-    Json data = {{"name", name}, {"url", url}, {"value", nullptr}};
-    if (delay) data["value"] = *delay;
-    sendEvent({{"type", "delay"}, {"data", std::move(data)}});
+  _router.onDelay([this](const std::string& name, const std::string& url, std::optional<int64_t> delay, bool timedOut) {
+    sendEvent({{"type", "delay"}, {"data", {{"name", name}, {"url", url}, {"value", toldDelay(delay, timedOut)}}}});
   });
 }
 
@@ -711,12 +709,11 @@ void Core::testDelay(const Json& call) {
   asio::co_spawn(
       _io,
       [this, id, name, url, timeout]() -> asio::awaitable<void> {
-        std::string error;
-        const std::optional<int64_t> delay = co_await measureDelayThrough(_io.get_executor(), _router, name, url, timeout, &error);
-        Json result = {{"name", name}, {"url", url}, {"value", nullptr}};
-        if (delay) result["value"] = *delay;
-        else if (!error.empty()) result["error"] = error;
-        if (_router.config().proxy(name) || _router.config().group(name)) _router.recordDelay(name, delay, url);
+        const DelayOutcome outcome = co_await measureDelayThrough(_io.get_executor(), _router, name, url, timeout);
+        Json result = {{"name", name}, {"url", url}, {"value", toldDelay(outcome.delay, outcome.timedOut)}};
+        if (!outcome.delay && !outcome.error.empty()) result["error"] = outcome.error;
+        if (_router.config().proxy(name) || _router.config().group(name))
+          _router.recordDelay(name, outcome.delay, url, outcome.timedOut);
         send(resultFrame(id, std::move(result)));
       },
       asio::detached);

@@ -52,19 +52,23 @@ asio::awaitable<std::string> exchange(Stream* tunnel, asio::ip::tcp::socket& soc
 
 }  // namespace
 
-asio::awaitable<std::optional<int64_t>> measureDelay(asio::any_io_executor executor, std::optional<ProxyDef> proxy,
-                                                     std::string url, int64_t timeoutMs, bool unified) {
-  std::vector<ProxyDef> hops;
-  if (proxy) hops.push_back(std::move(*proxy));
-  co_return co_await measureDelayChain(executor, std::move(hops), std::move(url), timeoutMs, nullptr, nullptr, unified);
+int64_t toldDelay(std::optional<int64_t> delay, bool timedOut) {
+  if (delay) return *delay;
+  return timedOut ? kDelayTimedOut : kDelayFailed;
 }
 
-asio::awaitable<std::optional<int64_t>> measureDelayChain(asio::any_io_executor executor, std::vector<ProxyDef> hops,
-                                                          std::string url, int64_t timeoutMs, std::string* error,
-                                                          const StatusSet* expected, bool unified) {
-  if (error) error->clear();
+asio::awaitable<DelayOutcome> measureDelay(asio::any_io_executor executor, std::optional<ProxyDef> proxy, std::string url,
+                                           int64_t timeoutMs, bool unified) {
+  std::vector<ProxyDef> hops;
+  if (proxy) hops.push_back(std::move(*proxy));
+  co_return co_await measureDelayChain(executor, std::move(hops), std::move(url), timeoutMs, nullptr, unified);
+}
+
+asio::awaitable<DelayOutcome> measureDelayChain(asio::any_io_executor executor, std::vector<ProxyDef> hops, std::string url,
+                                                int64_t timeoutMs, const StatusSet* expected, bool unified) {
+  DelayOutcome outcome;
   constexpr std::string_view scheme = "http://";
-  if (url.compare(0, scheme.size(), scheme) != 0) co_return std::nullopt;  // TLS test URLs: not yet
+  if (url.compare(0, scheme.size(), scheme) != 0) co_return outcome;  // TLS test URLs: not yet
   const std::string rest = url.substr(scheme.size());
   const size_t slash = rest.find('/');
   const std::string authority = rest.substr(0, slash);
@@ -75,17 +79,20 @@ asio::awaitable<std::optional<int64_t>> measureDelayChain(asio::any_io_executor 
     host = authority.substr(0, colon);
     try {
       const int value = std::stoi(authority.substr(colon + 1));
-      if (value <= 0 || value > 65535) co_return std::nullopt;
+      if (value <= 0 || value > 65535) co_return outcome;
       port = uint16_t(value);
     } catch (const std::exception&) {
-      co_return std::nullopt;
+      co_return outcome;
     }
   }
   auto socket = std::make_shared<asio::ip::tcp::socket>(executor);
-  // The deadline closes the socket, which ends whatever step is waiting.
+  // The deadline closes the socket, which ends whatever step is waiting; whatever fails after it
+  // fired failed for want of time.
+  auto fired = std::make_shared<bool>(false);
   asio::steady_timer deadline(executor, std::chrono::milliseconds(timeoutMs));
-  deadline.async_wait([socket](const boost::system::error_code& ec) {
+  deadline.async_wait([socket, fired](const boost::system::error_code& ec) {
     if (!ec) {
+      *fired = true;
       boost::system::error_code ignored;
       socket->close(ignored);
     }
@@ -114,8 +121,9 @@ asio::awaitable<std::optional<int64_t>> measureDelayChain(asio::any_io_executor 
       answer = co_await exchange(tunnel.get(), *socket, head + "Connection: close\r\n\r\n", false);
     }
     if (answer.compare(0, 5, "HTTP/") != 0) {
-      if (error) *error = "the answer is not HTTP";
-      co_return std::nullopt;
+      outcome.error = "the answer is not HTTP";
+      outcome.timedOut = *fired;
+      co_return outcome;
     }
     if (expected) {
       const std::string status = answer.size() >= 12 ? answer.substr(9, 3) : std::string();
@@ -123,33 +131,34 @@ asio::awaitable<std::optional<int64_t>> measureDelayChain(asio::any_io_executor 
                            ? std::stoi(status)
                            : 0;
       if (!expected->accepts(code)) {
-        if (error) *error = "the answer's status " + status + " is not an expected one";
-        co_return std::nullopt;
+        outcome.error = "the answer's status " + status + " is not an expected one";
+        co_return outcome;
       }
     }
   } catch (const std::exception& e) {
-    if (error) *error = e.what();
-    co_return std::nullopt;
+    outcome.error = e.what();
+    outcome.timedOut = *fired;
+    co_return outcome;
   }
   deadline.cancel();
   const auto elapsed = std::chrono::steady_clock::now() - start;
-  if (elapsed > std::chrono::milliseconds(timeoutMs)) co_return std::nullopt;
+  if (elapsed > std::chrono::milliseconds(timeoutMs)) {
+    outcome.timedOut = true;
+    co_return outcome;
+  }
   // Whole milliseconds, rounded up: a test that answered is never reported as 0, which the
-  // client reads as "no result" (a loopback answer takes well under a millisecond).
-  co_return std::max<int64_t>(1, std::chrono::ceil<std::chrono::milliseconds>(elapsed).count());
+  // program reads as a failure (a loopback answer takes well under a millisecond).
+  outcome.delay = std::max<int64_t>(1, std::chrono::ceil<std::chrono::milliseconds>(elapsed).count());
+  co_return outcome;
 }
 
-asio::awaitable<std::optional<int64_t>> measureDelayThrough(asio::any_io_executor executor, const Router& router,
-                                                            std::string name, std::string url, int64_t timeoutMs, std::string* error,
-                                                            const StatusSet* expected) {
+asio::awaitable<DelayOutcome> measureDelayThrough(asio::any_io_executor executor, const Router& router, std::string name,
+                                                  std::string url, int64_t timeoutMs, const StatusSet* expected) {
   const Route route = router.routeTo(name);
-  if (route.reject) {
-    if (error) *error = name + " leads to a refusal";
-    co_return std::nullopt;
-  }
+  if (route.reject) co_return DelayOutcome{std::nullopt, false, name + " leads to a refusal"};
   std::vector<ProxyDef> hops = hopsOf(route);
   const bool unified = router.config().general.unifiedDelay;
-  co_return co_await measureDelayChain(executor, std::move(hops), std::move(url), timeoutMs, error, expected, unified);
+  co_return co_await measureDelayChain(executor, std::move(hops), std::move(url), timeoutMs, expected, unified);
 }
 
 }  // namespace ovplat::core

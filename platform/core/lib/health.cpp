@@ -160,9 +160,10 @@ asio::awaitable<std::optional<int64_t>> HealthChecker::probe(std::shared_ptr<Rou
   round->probes.emplace(key, own);
   co_await enter(round->dials, _executor);
   if (round->alive) {
-    own->result = co_await measureDelayThrough(_executor, _router, member, url, timeoutMs, nullptr, expected);
+    const DelayOutcome outcome = co_await measureDelayThrough(_executor, _router, member, url, timeoutMs, expected);
+    own->result = outcome.delay;
     // A configuration loaded meanwhile has its own checks: this outcome is not recorded.
-    if (round->alive) _router.recordDelay(member, own->result, url);
+    if (round->alive) _router.recordDelay(member, outcome.delay, url, outcome.timedOut);
   }
   leave(round->dials);
   round->probes.erase(key);

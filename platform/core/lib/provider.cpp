@@ -654,8 +654,8 @@ asio::awaitable<void> ProviderSet::checkHealth(std::string name) {
     asio::co_spawn(
         _executor,
         [this, def, url, timeout, alive]() -> asio::awaitable<void> {
-          const std::optional<int64_t> delay = co_await measureDelay(_executor, def, url, timeout, _router.config().general.unifiedDelay);
-          if (*alive && _router.config().proxy(def.name)) _router.recordDelay(def.name, delay, url);
+          const DelayOutcome outcome = co_await measureDelay(_executor, def, url, timeout, _router.config().general.unifiedDelay);
+          if (*alive && _router.config().proxy(def.name)) _router.recordDelay(def.name, outcome.delay, url, outcome.timedOut);
         },
         asio::detached);
   }

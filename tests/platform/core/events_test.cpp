@@ -249,7 +249,7 @@ TEST_F(CoreTest, EveryDelayOutcomeIsToldAsADelayEvent) {
     checked[d.name] = d.value;
   }
   ASSERT_EQ(checked.size(), 2u);
-  EXPECT_FALSE(checked[QStringLiteral("dead")].has_value());
+  EXPECT_EQ(checked[QStringLiteral("dead")], -2) << "a failed check is told as failed";
   ASSERT_TRUE(checked[QStringLiteral("live")].has_value());
   EXPECT_GE(*checked[QStringLiteral("live")], 0);
 
@@ -261,6 +261,46 @@ TEST_F(CoreTest, EveryDelayOutcomeIsToldAsADelayEvent) {
   while (heard.delays.back().url.toStdString() != url) dispatch(heard, "delay", pipe.event("delay"));
   EXPECT_EQ(heard.delays.back().name, QStringLiteral("live"));
   EXPECT_EQ(heard.delays.back().value, answer["value"].get<qint64>());
+}
+
+// A test that measured nothing, of a proxy or of a group leading to it, answers -1 when its
+// time-out ended it (an upstream or destination that accepts and never answers) and -2 when it
+// failed before (a closed port, a refusal); the delay event says the same, as the program reads
+// both.
+TEST_F(CoreTest, ATestThatMeasuresNothingIsToldAsTimedOutOrFailedInItsAnswerAndItsEvent) {
+  Holder silent;
+  const uint16_t closedPort = freePort();
+  setup("proxies:\n"
+        "  - {name: closed, type: socks5, server: 127.0.0.1, port: " + std::to_string(closedPort) + "}\n"
+        "  - {name: silent, type: socks5, server: 127.0.0.1, port: " + std::to_string(silent.port()) + "}\n"
+        "proxy-groups:\n"
+        "  - {name: ToClosed, type: select, proxies: [closed]}\n"
+        "  - {name: ToSilent, type: select, proxies: [silent]}\n"
+        "rules:\n  - MATCH,DIRECT\n");
+  const std::string reachable = sinkUrl("127.0.0.1", "/t");
+  const std::string unanswered = "http://127.0.0.1:" + std::to_string(silent.port()) + "/";
+  struct Case {
+    const char* name;
+    std::string url;
+    qint64 told;
+    bool recorded;  // a proxy or group of the configuration: its outcome is an event too
+  };
+  const Case cases[] = {
+      {"closed", reachable, -2, true}, {"ToClosed", reachable, -2, true}, {"REJECT", reachable, -2, false},
+      {"silent", reachable, -1, true}, {"ToSilent", reachable, -1, true}, {"DIRECT", unanswered, -1, false},
+  };
+  Heard heard;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Json answer = pipe.result("proxy.testDelay", {{"proxy-name", c.name}, {"test-url", c.url}, {"timeout", 300}});
+    EXPECT_EQ(ov::Delay::fromJson(ov::Json::parse(answer.dump())).value, c.told) << answer;
+    if (!c.recorded) continue;
+    heard.delays.clear();
+    while (heard.delays.empty() || heard.delays.back().name.toStdString() != c.name) dispatch(heard, "delay", pipe.event("delay"));
+    EXPECT_EQ(heard.delays.back().url.toStdString(), c.url);
+    EXPECT_EQ(heard.delays.back().value, c.told);
+  }
+  EXPECT_EQ(sink.requests(), 0);
 }
 
 }  // namespace

@@ -201,7 +201,7 @@ TEST_F(CoreTest, UnifiedDelayTimesASecondRequestOnTheSameConnection) {
     if (live) pipe.result("config.update", {{"unified-delay", unified}});
     else setup(std::string("unified-delay: ") + (unified ? "true" : "false") + "\nrules:\n  - MATCH,DIRECT\n");
     const Json result = pipe.result("proxy.testDelay", {{"proxy-name", "DIRECT"}, {"test-url", url}, {"timeout", 3000}});
-    EXPECT_TRUE(result["value"].is_number()) << result;
+    EXPECT_GT(result["value"].get<int64_t>(), 0) << result;
     for (int i = 0; i < 100; ++i) {
       {
         std::lock_guard lock(mutex);

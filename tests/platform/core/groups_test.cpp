@@ -197,7 +197,7 @@ TEST_F(CoreTest, UrlTestLeavesAnUpstreamThatDies) {
   const std::string chosen = pipe.result("proxy.list")["proxies"]["Auto"]["now"];
   const std::string other = chosen == "one" ? "two" : "one";
   (chosen == "one" ? one : two).stop();
-  EXPECT_TRUE(pipe.result("proxy.testDelay", {{"proxy-name", chosen}, {"test-url", sinkUrl("127.0.0.1")}, {"timeout", 2000}})["value"].is_null());
+  EXPECT_EQ(pipe.result("proxy.testDelay", {{"proxy-name", chosen}, {"test-url", sinkUrl("127.0.0.1")}, {"timeout", 2000}})["value"], -2);
   EXPECT_EQ(pipe.result("proxy.list")["proxies"]["Auto"]["now"], other);
   EXPECT_NE(proxiedGet(port, sinkUrl("127.0.0.1", "/after")).find("sink:/after"), std::string::npos);
 }

@@ -279,6 +279,24 @@ Process startTrojan(uint16_t port, const TempDir& dir, const std::string& passwo
   return Process({"trojan", "-c", file}, port);
 }
 
+Holder::Holder() : _fd(listenLoopback(0)), _port(portOf(_fd)) {
+  _thread = std::thread([this] {
+    while (true) {
+      const int client = accept(_fd, nullptr, nullptr);
+      if (client < 0) return;
+      _held.push_back(client);
+      ++_accepted;
+    }
+  });
+}
+
+Holder::~Holder() {
+  shutdown(_fd, SHUT_RDWR);
+  close(_fd);
+  _thread.join();
+  for (const int fd : _held) close(fd);
+}
+
 LoopbackServer::LoopbackServer(std::function<void(int)> serve) {
   _fd = listenLoopback(0);
   _port = portOf(_fd);

@@ -103,6 +103,22 @@ private:
   std::thread _thread;
 };
 
+// Accepts every connection and never answers, until destroyed; counts what it accepted.
+class Holder {
+public:
+  Holder();
+  ~Holder();
+  uint16_t port() const { return _port; }
+  int accepted() const { return _accepted; }
+
+private:
+  int _fd;
+  uint16_t _port;
+  std::atomic<int> _accepted{0};
+  std::vector<int> _held;
+  std::thread _thread;
+};
+
 // Answers every request with 200 and "sink:" followed by the request's path; closes after it.
 class HttpSink {
 public:

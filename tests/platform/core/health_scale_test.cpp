@@ -18,36 +18,6 @@
 namespace ovcoretest {
 namespace {
 
-// Accepts every connection and never answers, until destroyed; counts what it accepted.
-class Holder {
-public:
-  Holder() : _fd(listenLoopback(0)), _port(portOf(_fd)) {
-    _thread = std::thread([this] {
-      while (true) {
-        const int client = accept(_fd, nullptr, nullptr);
-        if (client < 0) return;
-        _held.push_back(client);
-        ++_accepted;
-      }
-    });
-  }
-  ~Holder() {
-    shutdown(_fd, SHUT_RDWR);
-    close(_fd);
-    _thread.join();
-    for (const int fd : _held) close(fd);
-  }
-  uint16_t port() const { return _port; }
-  int accepted() const { return _accepted; }
-
-private:
-  int _fd;
-  uint16_t _port;
-  std::atomic<int> _accepted{0};
-  std::vector<int> _held;
-  std::thread _thread;
-};
-
 std::string proxiesTo(uint16_t port, int n) {
   std::string text = "proxies:\n";
   for (int i = 0; i < n; ++i)

@@ -191,9 +191,9 @@ TEST_F(CoreTest, ServicesAreProbedByTheirRecipesAlongTheRoute) {
 
   // A url-test group that chooses another member on a delay test: the route version rises.
   pipe.takeEvents("routeChanged");
-  EXPECT_TRUE(pipe.result("proxy.testDelay", {{"proxy-name", "dead"}, {"test-url", sinkUrl("127.0.0.1", "/t")}, {"timeout", 2000}})["value"].is_null());
+  EXPECT_EQ(pipe.result("proxy.testDelay", {{"proxy-name", "dead"}, {"test-url", sinkUrl("127.0.0.1", "/t")}, {"timeout", 2000}})["value"], -2);
   EXPECT_TRUE(pipe.takeEvents("routeChanged").empty());  // still the first member
-  EXPECT_FALSE(pipe.result("proxy.testDelay", {{"proxy-name", "s"}, {"test-url", sinkUrl("127.0.0.1", "/t")}, {"timeout", 5000}})["value"].is_null());
+  EXPECT_GT(pipe.result("proxy.testDelay", {{"proxy-name", "s"}, {"test-url", sinkUrl("127.0.0.1", "/t")}, {"timeout", 5000}})["value"].get<int64_t>(), 0);
   const std::vector<Json> changed = pipe.takeEvents("routeChanged");
   ASSERT_EQ(changed.size(), 1u);
   EXPECT_GT(changed[0]["route-version"].get<int64_t>(), snapshot["route-version"].get<int64_t>());

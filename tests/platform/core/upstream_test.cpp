@@ -36,7 +36,7 @@ void expectCarries(CoreTest& t, const std::string& proxyName) {
   EXPECT_EQ(back.size(), payload.size());
   EXPECT_TRUE(back == payload);
   const Json delay = t.pipe.result("proxy.testDelay", {{"proxy-name", proxyName}, {"test-url", t.sinkUrl("127.0.0.1", "/d")}, {"timeout", 5000}});
-  EXPECT_TRUE(delay["value"].is_number()) << delay;
+  EXPECT_GT(delay["value"].get<int64_t>(), 0) << delay;
   const Json total = t.pipe.result("traffic.total", {{"only-proxy", true}});
   EXPECT_GE(total["up"].get<uint64_t>(), payload.size());
   EXPECT_GE(total["down"].get<uint64_t>(), payload.size());
@@ -74,7 +74,7 @@ TEST_F(CoreTest, TrojanCarriesTrafficOverCheckedTls) {
   setup("proxies:\n  - " + proxy + "}\nrules:\n  - MATCH,tj\n");
   EXPECT_NE(proxiedGet(port, sinkUrl("127.0.0.1")).find("502"), std::string::npos);
   EXPECT_EQ(sink.requests(), 0);
-  EXPECT_TRUE(pipe.result("proxy.testDelay", {{"proxy-name", "tj"}, {"test-url", sinkUrl("127.0.0.1")}, {"timeout", 3000}})["value"].is_null());
+  EXPECT_EQ(pipe.result("proxy.testDelay", {{"proxy-name", "tj"}, {"test-url", sinkUrl("127.0.0.1")}, {"timeout", 3000}})["value"], -2);
 
   // Trusted through the trust store the process is given, and the name matches.
   setenv("SSL_CERT_FILE", certificate.first.c_str(), 1);

@@ -107,7 +107,7 @@ TEST_P(V2rayTest, CarriesEveryByteBothWays) {
   EXPECT_EQ(sha256Hex(viaSocks), sha256Hex(blob(size)));
 
   const Json delay = pipe.result("proxy.testDelay", {{"proxy-name", "v2"}, {"test-url", sinkUrl("127.0.0.1", "/d")}, {"timeout", 5000}});
-  EXPECT_TRUE(delay["value"].is_number()) << delay;
+  EXPECT_GT(delay["value"].get<int64_t>(), 0) << delay;
   const Json total = pipe.result("traffic.total", {{"only-proxy", true}});
   EXPECT_GE(total["down"].get<uint64_t>(), 2 * size);
   EXPECT_GE(total["up"].get<uint64_t>(), 2 * size);
@@ -153,7 +153,7 @@ TEST_F(CoreTest, V2rayRefusalsReachNothing) {
   setup(profileThrough(head + ", uuid: " + in.uuid + ", servername: v2.test}"));
   EXPECT_NE(proxiedGet(port, sinkUrl("127.0.0.1")).find("502"), std::string::npos);
   const Json refused = pipe.result("proxy.testDelay", {{"proxy-name", "v2"}, {"test-url", sinkUrl("127.0.0.1")}, {"timeout", 3000}});
-  EXPECT_TRUE(refused["value"].is_null()) << refused;
+  EXPECT_EQ(refused["value"], -2) << refused;
   EXPECT_EQ(sink.requests(), 0);
 
   pipe.result("config.setup", {{"base", {{"path", dir.write("p2.yaml", profileThrough(head + ", uuid: " + in.uuid + ", servername: other.test, skip-cert-verify: true}"))},
@@ -237,7 +237,7 @@ TEST_F(CoreTest, WhatIsNotSpokenIsNamedAndFailsWithItsReason) {
   for (const Case& c : cases) {
     EXPECT_EQ(named[c.name], 1) << c.name;
     const Json delay = pipe.result("proxy.testDelay", {{"proxy-name", c.name}, {"test-url", sinkUrl("127.0.0.1")}, {"timeout", 2000}});
-    EXPECT_TRUE(delay["value"].is_null()) << c.name;
+    EXPECT_EQ(delay["value"], -2) << c.name;
     EXPECT_EQ(delay.value("error", ""), c.reason) << c.name;
     std::string message;
     pipe.result("proxy.select", {{"group-name", "Pick"}, {"proxy-name", c.name}});
@@ -286,7 +286,7 @@ TEST_F(CoreTest, ChainsCarryTrafficThroughEveryHop) {
     EXPECT_EQ(record["chains"], Json(step.chains)) << record;
     close(fd);
     const Json delay = pipe.result("proxy.testDelay", {{"proxy-name", step.choice}, {"test-url", sinkUrl("127.0.0.1", "/d")}, {"timeout", 5000}});
-    EXPECT_TRUE(delay["value"].is_number()) << delay;
+    EXPECT_GT(delay["value"].get<int64_t>(), 0) << delay;
     waitUntilNoConnections();
   }
   socks.reset();  // the relay's first hop

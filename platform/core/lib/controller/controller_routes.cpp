@@ -194,11 +194,12 @@ asio::awaitable<Reply> Routes::delay(std::string name, const Request& request) {
     co_return message(404, "no proxy named \"" + name + "\"");
   const std::string url = urlOf(request);
   const int64_t timeout = timeoutOf(request);
-  std::string error;
-  const auto measured = co_await measureDelayThrough(_executor, _router, name, url, timeout, &error);
-  if (_router.config().proxy(name) || _router.config().group(name)) _router.recordDelay(name, measured, url);
-  if (!measured) co_return message(error.empty() || error.find("time") != std::string::npos ? 504 : 503, error.empty() ? "Timeout" : error);
-  co_return Reply{200, Json{{"delay", *measured}}};
+  const DelayOutcome measured = co_await measureDelayThrough(_executor, _router, name, url, timeout);
+  if (_router.config().proxy(name) || _router.config().group(name)) _router.recordDelay(name, measured.delay, url, measured.timedOut);
+  const std::string& error = measured.error;
+  if (!measured.delay)
+    co_return message(error.empty() || error.find("time") != std::string::npos ? 504 : 503, error.empty() ? "Timeout" : error);
+  co_return Reply{200, Json{{"delay", *measured.delay}}};
 }
 
 asio::awaitable<Reply> Routes::groupDelay(std::string name, const Request& request) {
@@ -220,9 +221,10 @@ asio::awaitable<Reply> Routes::groupDelay(std::string name, const Request& reque
     asio::co_spawn(
         _executor,
         [this, round, member, url, timeout]() -> asio::awaitable<void> {
-          const auto measured = co_await measureDelayThrough(_executor, _router, member, url, timeout);
-          if (_router.config().proxy(member) || _router.config().group(member)) _router.recordDelay(member, measured, url);
-          if (measured) round->delays[member] = *measured;
+          const DelayOutcome measured = co_await measureDelayThrough(_executor, _router, member, url, timeout);
+          if (_router.config().proxy(member) || _router.config().group(member))
+            _router.recordDelay(member, measured.delay, url, measured.timedOut);
+          if (measured.delay) round->delays[member] = *measured.delay;
           if (--round->left == 0) round->done.cancel();
         },
         asio::detached);

@@ -1,18 +1,22 @@
 // The proxy card against the real core: the delay area's test of one proxy under its group's
-// URL with its phases and result texts, a selection that moves the badge at once and reaches
-// the core after the quiet time, the warning of a group the user cannot select, and the delay
-// area reached by the right arrow with its focus ring and its test on Enter.
+// URL with its phases and result texts, dead upstreams read as failed or timed out, a selection
+// that moves the badge at once and reaches the core after the quiet time, the warning of a
+// group the user cannot select, and the delay area reached by the right arrow with its focus
+// ring and its test on Enter.
 
 #include "app/features/proxies/ui/proxy_card.h"
 
 #include <QRegularExpression>
+#include <QTcpServer>
 
+#include "app/core/core_event_manager.h"
 #include "app/providers/proxy_view_state.h"
 #include "app/tavik_ui/selection/selection_mark.h"
 #include "app/tavik_ui/surface/focus_ring.h"
 #include "app/tavik_ui/theme/theme_data.h"
 #include "tests/app/features/proxies_ui/proxies_view_fixture.h"
 #include "tests/app/tavik_ui/shapes/reference_image.h"
+#include "toolkit/rendering/paragraph.h"
 
 namespace ov::testing {
 namespace {
@@ -21,10 +25,12 @@ using namespace std::chrono_literals;
 
 class ProxyCardTest : public ProxiesViewFixture {
  protected:
-  // Three SOCKS5 proxies p1..p3 and the groups given (YAML lines under "proxy-groups:"); every
-  // group as the app holds it takes `testUrl` (the core does not report groups' URLs).
-  void loadGroups(const QString& groupLines, std::optional<QString> testUrl = std::nullopt) {
-    loadProfile(socksProxies(3) + u"proxy-groups:\n"_qs + groupLines + u"rules:\n  - MATCH,DIRECT\n"_qs);
+  // The proxies given (by default three SOCKS5 proxies p1..p3) and the groups given (YAML lines
+  // under "proxy-groups:"); every group as the app holds it takes `testUrl` (the core does not
+  // report groups' URLs).
+  void loadGroups(const QString& groupLines, std::optional<QString> testUrl = std::nullopt,
+                  std::optional<QString> proxies = std::nullopt) {
+    loadProfile(proxies.value_or(socksProxies(3)) + u"proxy-groups:\n"_qs + groupLines + u"rules:\n  - MATCH,DIRECT\n"_qs);
     readGroups();
     if (!testUrl) return;
     QList<Group> groups = container().read(groupsProvider);
@@ -271,43 +277,85 @@ TEST_F(ProxyCardTest, Pictures) {
   }
 }
 
-// Proxies at a closed loopback port: a test of one card, then of the whole group, ends in the
-// failed state on each tested card instead of the lightning.
-TEST_F(ProxyCardTest, ProxiesThatDoNotAnswerShowFailedForOneCardAndForTheirGroup) {
-  const quint16 closed = freePort();
-  QString yaml = u"proxies:\n"_qs;
-  for (int i = 1; i <= 4; ++i) yaml += u"  - {name: c%1, type: socks5, server: 127.0.0.1, port: %2}\n"_qs.arg(i).arg(closed);
-  loadProfile(yaml + u"proxy-groups:\n  - {name: G, type: select, proxies: [c1, c2, c3, c4]}\nrules:\n  - MATCH,DIRECT\n"_qs);
-  readGroups();
-  showCards(u"G"_qs);
-  auto failedShown = [&] {
-    const tk::SemanticsNode t = tree();
-    return int(all([](const tk::SemanticsNode& n) { return n.isButton && n.label == u"Failed"_qs; }, t).size());
+// Upstreams that do not answer, at a closed loopback port or at a listener that accepts and never
+// answers: a test of one card, then of the whole group, ends on each tested card in "Failed" or
+// "Timeout" in the error colour instead of the lightning, and stays so once the core's delay
+// events have reached the action as the app's core manager hands them on.
+TEST_F(ProxyCardTest, DeadUpstreamsShowFailedOrTimeoutInTheErrorColourForOneCardAndForTheirGroup) {
+  struct ToAction final : CoreEventListener {
+    ToAction(CoreEventManager& events, ProxiesAction& action) : events(events), action(action) { events.addListener(this); }
+    ~ToAction() override { events.removeListener(this); }
+    void onDelay(const Delay& delay) override {
+      ++heard;
+      action.setDelay(delay);
+    }
+    CoreEventManager& events;
+    ProxiesAction& action;
+    int heard = 0;
+  } toAction(*events, proxies());
+  keep.push_back(container().listen(appSettingProvider, [](const auto&, const auto&) {}));
+  AppSettingProps settings = container().read(appSettingProvider);
+  settings.delayTestTimeout = 1000;
+  container().notifier(appSettingProvider).setValue(settings);
+  QTcpServer silent;
+  ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+
+  struct Case {
+    const char* what;
+    quint16 port;
+    QString name, shown;
   };
-  auto waitForTheTests = [&] {
-    return pumpUntil([&] {
+  const Case cases[] = {{"a closed port", freePort(), u"c"_qs, u"Failed"_qs},
+                        {"a listener that never answers", silent.serverPort(), u"s"_qs, u"Timeout"_qs}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QString yaml = u"proxies:\n"_qs, members;
+    for (int i = 1; i <= 4; ++i) {
+      yaml += u"  - {name: %1%2, type: socks5, server: 127.0.0.1, port: %3}\n"_qs.arg(c.name).arg(i).arg(c.port);
+      members += (i > 1 ? u", "_qs : QString()) + c.name + QString::number(i);
+    }
+    loadGroups(u"  - {name: G, type: select, proxies: ["_qs + members + u"]}\n"_qs, originUrl("/ok"), yaml);
+    showCards(u"G"_qs);
+    // The answers, then the core's events for the same tests, have come in and been flushed.
+    auto waitForTheTests = [&](int events) {
+      return pumpUntil([&] {
+        advance(300ms);
+        tester.pump(16ms);
+        return phaseShown().isEmpty() && toAction.heard >= events;
+      }, 20000);
+    };
+    // The cards that read the failure, each painted in the error colour.
+    auto shownInTheErrorColour = [&] {
       advance(300ms);
-      tester.pump(16ms);
-      return phaseShown().isEmpty();
-    }, 20000);
-  };
-  ASSERT_EQ(delayButtons(), 4);
+      settle();
+      const QColor error = tavik::Theme::of(delayAreas().front()->context())->colorScheme.error;
+      const std::vector<tk::Element*> painted = tester.findAll([&](tk::Element& x) {
+        auto* p = dynamic_cast<tk::RenderParagraph*>(x.renderObject());
+        return p && p->text() == c.shown;
+      });
+      for (tk::Element* e : painted) EXPECT_EQ(static_cast<tk::RenderParagraph*>(e->renderObject())->style().color, error);
+      const tk::SemanticsNode t = tree();
+      const int shown = int(all([&](const tk::SemanticsNode& n) { return n.isButton && n.label == c.shown; }, t).size());
+      EXPECT_GE(int(painted.size()), shown);
+      return shown;
+    };
+    toAction.heard = 0;
+    ASSERT_EQ(delayButtons(), 4);
 
-  ASSERT_TRUE(tapButton(u"Delay test"_qs));
-  tester.pump(400ms);
-  ASSERT_TRUE(waitForTheTests());
-  settle();
-  EXPECT_EQ(failedShown(), 1);
-  EXPECT_EQ(delayButtons(), 3) << "the others still offer their test";
+    ASSERT_TRUE(tapButton(u"Delay test"_qs));
+    tester.pump(400ms);
+    ASSERT_TRUE(waitForTheTests(1));
+    EXPECT_EQ(shownInTheErrorColour(), 1);
+    EXPECT_EQ(delayButtons(), 3) << "the others still offer their test";
 
-  Outcome<void> group;
-  auto watching = watch(proxies().delayTestPageGroup(u"G"_qs), &group);
-  ASSERT_TRUE(pumpUntil([&] { return group.done; }, 20000));
-  ASSERT_TRUE(waitForTheTests());
-  settle();
-  EXPECT_FALSE(group.error);
-  EXPECT_EQ(failedShown(), 4);
-  EXPECT_EQ(delayButtons(), 0);
+    Outcome<void> group;
+    auto watching = watch(proxies().delayTestPageGroup(u"G"_qs), &group);
+    ASSERT_TRUE(pumpUntil([&] { return group.done; }, 20000));
+    ASSERT_TRUE(waitForTheTests(5));
+    EXPECT_FALSE(group.error);
+    EXPECT_EQ(shownInTheErrorColour(), 4);
+    EXPECT_EQ(delayButtons(), 0);
+  }
 }
 
 }  // namespace

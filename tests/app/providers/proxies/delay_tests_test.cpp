@@ -225,8 +225,8 @@ TEST_F(DelayTests, APageGroupTestTakesTheSearchedProxiesAndIgnoresARepeatWhileRu
   EXPECT_EQ(delays().value(u"http://event/"_qs).value(u"p1"_qs), 42);
 }
 
-// The core answers a test that measured nothing without a value; the proxy then reads as failed,
-// or as timed out once the test's time-out has passed, so its card shows it.
+// A test that measured nothing is recorded as the core tells it: failed (-2), or timed out (-1)
+// when the test's time-out ended it, so its card shows it.
 TEST_F(DelayTests, ATestThatMeasuresNothingRecordsFailedOrOnceItsTimeOutPassedTimedOut) {
   // 40 proxies at a closed loopback port: every test fails at once.
   const quint16 closed = freePort();
@@ -241,20 +241,18 @@ TEST_F(DelayTests, ATestThatMeasuresNothingRecordsFailedOrOnceItsTimeOutPassedTi
   run(proxies().delayTestGroups({*getGroup(groups(), u"G"_qs)}));
   const OrderedMap<QString, std::optional<qint64>> failed = delays().value(originUrl("/ok"));
   EXPECT_EQ(failed.size(), 40);
-  for (const auto& [name, value] : failed) EXPECT_EQ(value, ProxiesAction::kDelayFailed) << name.toStdString();
+  for (const auto& [name, value] : failed) EXPECT_EQ(value, -2) << name.toStdString();
   EXPECT_TRUE(phases().isEmpty());
 
-  // A working proxy to an origin that never answers: the core gives up at the time-out, which
-  // has passed on the app's clock by then.
+  // A working proxy to an origin that never answers: the core gives up at the time-out.
   loadOneGroup(1);
   setGlobalTestUrl(originUrl("/stall"));
   Outcome<void> outcome;
   auto watching = watch(proxies().proxyDelayTest(proxy(u"p1"_qs)), &outcome);
   ASSERT_TRUE(pumpUntil([&] { return stalled() >= 1; }, 20000));
-  clock.advance(1500ms);
   ASSERT_TRUE(pumpUntil([&] { return outcome.done; }, 30000));
   EXPECT_FALSE(outcome.error);
-  EXPECT_EQ(delays().value(originUrl("/stall")).value(u"p1"_qs), ProxiesAction::kDelayTimedOut);
+  EXPECT_EQ(delays().value(originUrl("/stall")).value(u"p1"_qs), -1);
 }
 
 }  // namespace
