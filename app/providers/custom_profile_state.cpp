@@ -58,19 +58,35 @@ std::optional<QList<Rule>> GlobalRulesValue::build(Ref& ref) {
 
 OrderedSet<QString> CustomGroupNamesValue::build(Ref& ref) {
   _watch.reset();
+  // A waiter on an unfinished read is answered by the new storage's.
+  if (_loaded.isCompleted()) _loaded = Completer<void>();
   const std::optional<CopyStorage> storage = ref.read(copyStorageProvider);
-  if (!storage) return {};
+  if (!storage) {
+    _loaded.complete();
+    return {};
+  }
   _watch = watchSelect(
       *storage->database, {QStringLiteral("proxy_groups")}, [](SqliteConnection& c) { return ProxyGroupsDao::names(c); },
       [this](const QList<QString>& names) {
         OrderedSet<QString> set;
         for (const QString& name : names) set.insert(name);
         if (mounted()) setValue(std::move(set));
+        _loaded.complete();
       },
-      [](std::exception_ptr error) {
+      [this](std::exception_ptr error) {
         commonPrint().log(QStringLiteral("Custom group names could not be read: ") + compactError(error), LogLevel::warning);
+        _loaded.complete();
       });
   return {};
+}
+
+QCoro::Task<QList<CustomProxy>> loadedCustomProxies(ProviderContainer& container) {
+  if (const std::optional<QList<CustomProxy>> now = container.read(customProxiesProvider)) co_return *now;
+  Completer<QList<CustomProxy>> arrived;
+  const ProviderSubscription watch = container.listen(customProxiesProvider, [arrived](const auto&, const auto& next) mutable {
+    if (next) arrived.complete(*next);
+  });
+  co_return co_await arrived.future();
 }
 
 const ProviderFamily<qint64, std::optional<CustomProfileData>> customProfileDataProvider(

@@ -73,9 +73,13 @@ class GlobalRulesValue final : public FollowedCopyValue<GlobalRules, QList<Rule>
 class CustomGroupNamesValue final : public ValueNotifier<OrderedSet<QString>> {
  public:
   OrderedSet<QString> build(Ref& ref) override;
+  // Completes once the storage's names have been read (also when that read failed, and at once
+  // without storage): until then the value is empty for want of a read, not of groups.
+  SharedFuture<void> loaded() const { return _loaded.future(); }
 
  private:
   std::unique_ptr<TableWatch<QList<QString>>> _watch;
+  Completer<void> _loaded;
 };
 
 extern const NotifierProvider<CustomProxiesValue> customProxiesProvider;            // keep-alive
@@ -85,6 +89,10 @@ extern const NotifierFamily<qint64, ProfileDialersValue> profileDialersProvider;
 extern const NotifierFamily<qint64, ProfileDisabledRuleIdsValue> profileDisabledRuleIdsProvider;
 extern const NotifierProvider<GlobalRulesValue> globalRulesProvider;
 extern const NotifierProvider<CustomGroupNamesValue> customGroupNamesProvider;
+
+// The stored custom proxies once they have loaded (at once when they have): what a check that
+// must not miss a name waits for, with the group names' `loaded()`.
+QCoro::Task<QList<CustomProxy>> loadedCustomProxies(ProviderContainer& container);
 
 // Writes the copy's value (absent while it has none) into the notifier now and after each
 // change, converted by `convert`; the subscription ends that.

@@ -20,7 +20,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import road  # noqa: E402
 from road import RoadError, eventually, reach, start_proxy  # noqa: E402
 from profiles_road import (Keyboard, close_profiles, focused_field, free_port, open_profiles,  # noqa: E402
-                           pressable, program_window, showing)
+                           pressable, program_window, showing, text_of)
 from proxies_road import (GROUP, SS_CIPHER, SS_PASSWORD, Sites, Upstreams, carried_by, header_button,  # noqa: E402
                           select_card, unfold_group)
 from settings_dns_road import Resolver, last_pressable  # noqa: E402
@@ -69,9 +69,12 @@ def quick_edit(session, window, keys, text, what):
     first = text.split("\n", 1)[0]
     session.step("quick-edit")
     eventually(lambda: field_holding(window, first), 20, f"{what} typed")
-    # Leaving the quick edit stores its text.
-    road.press_until_effect(lambda: last_pressable(window, "Back"), lambda: not field_holding(window, first),
-                            "the quick edit left")
+    # Leaving the quick edit with changed text asks whether to save it; confirmed, it is stored.
+    road.press_until_effect(lambda: last_pressable(window, "Back"),
+                            lambda: [a for a in road.walk(window) if "Save the changes?" in text_of(a)],
+                            '"Save the changes?"')
+    road.press_until_effect(lambda: (road.find_all(window, "push button", "Confirm") or [None])[-1],
+                            lambda: not field_holding(window, first), "the quick edit left")
 
 
 def main(program_dir, out_dir):

@@ -118,6 +118,12 @@ WidgetRef CustomRulesViewState::build(tk::BuildContext& context) {
                               _guard.bind([this](const Rule& r) { handleAddOrUpdate(r); }), std::move(issueOf));
   };
   auto page = tk::make<ListEditorPage<Rule, qint64>>(t.rule(), itemsOf, row, [](const Rule& r) { return r.id; });
+  // The rows' issue marks read the profile's data: each new value of it builds them anew.
+  page->rowsRevisionOf = [this, profileId](StateWatches& watches, tk::BuildContext& c) {
+    watches.listen(c, customProfileDataProvider(profileId), [this](const auto&, const auto&) { ++_dataRevision; });
+    watches.watch(c, customProfileDataProvider(profileId));
+    return _dataRevision;
+  };
   page->onReorder = _guard.bind([this](int from, int to) { handleReorder(from, to); });
   page->onAdd = _guard.bind([this] { handleAddOrUpdate(std::nullopt); });
   page->onQuickEdit = _guard.bind([this] { handleQuickEdit(); });

@@ -49,6 +49,7 @@ class CustomRulesViewState final : public tk::State<CustomRulesView> {
 
  private:
   ProfileRules* rules() const;
+  quint64 _dataRevision = 0;  // raised by every change of the profile's data
   tavik::ViewGuard _guard{this};
 };
 

@@ -4,11 +4,13 @@
 #include "app/common/snowflake.h"
 #include "app/common/ui/app_localizations_scope.h"
 #include "app/common/ui/dialogs.h"
+#include "app/features/custom_profile/custom_proxies_list.h"
 #include "app/features/custom_profile/ui/edit_custom_proxy_view.h"
 #include "app/features/custom_profile/ui/proxy_editor_link_dialog.h"
 #include "app/features/form/custom_issue_text.h"
 #include "app/features/form/ui/custom_issue_views.h"
 #include "app/features/form/ui/nested_form_sheet.h"
+#include "app/l10n/locale.h"
 #include "app/models/custom_profile_checks.h"
 #include "app/providers/actions/import.h"
 #include "app/providers/actions/profiles_environment.h"
@@ -110,7 +112,13 @@ QCoro::Task<bool> _EditCustomProxyViewState::saveCustomProxy(std::function<void(
   const auto alive = _guard.token();
   for (;;) {
     CustomProxy proxy = edited();
-    QList<CustomIssue> issues = customProxyIssues(proxy, proxyEditorGroupNames(scope()), proxyEditorStored(scope()));
+    // A name is checked against every stored proxy and group, never against a list still loading.
+    const SharedFuture<void> namesLoaded = scope().notifier(customGroupNamesProvider).loaded();
+    auto loading = loadedCustomProxies(scope());
+    const QList<CustomProxy> stored = co_await std::move(loading);
+    co_await namesLoaded;
+    if (!alive) co_return false;
+    QList<CustomIssue> issues = customProxyIssues(proxy, proxyEditorGroupNames(scope()), stored);
     if (issues.isEmpty()) {
       std::optional<QString> rejected;
       try {
@@ -163,20 +171,20 @@ QCoro::Task<void> _EditCustomProxyViewState::handleSave() {
 
 QCoro::Task<void> _EditCustomProxyViewState::handleDelete() {
   const auto alive = _guard.token();
-  const CustomProxy proxy = edited();
+  // The stored proxy goes, under its stored name: an unsaved rename names nothing in a profile.
+  const qint64 id = edited().id;
   const AppLocalizations t = AppLocalizations::of(context());
   QString text = t.deleteTip(t.proxies());
-  QList<Profile> users;
+  auto import = scope().read(profileImportActionProvider);
+  ProxyUsersLookup users = [import](QSet<QString> names) { return import->proxyUsers(std::move(names)); };
   try {
-    auto finding = scope().read(profileImportActionProvider)->proxyUsers({proxy.name()});
-    users = co_await std::move(finding);
+    auto loading = loadedCustomProxies(scope());
+    const QList<CustomProxy> stored = co_await std::move(loading);
+    // The names and profiles are told in the app's language.
+    auto composing = customProxiesDeleteMessage(stored, {id}, text, std::move(users), currentAppLocalizations());
+    text = co_await std::move(composing);
   } catch (...) {
-    users.clear();  // unknown users: the plain question
-  }
-  if (!users.isEmpty()) {
-    QList<QString> labels;
-    for (const Profile& p : users) labels.append(p.label);
-    text = t.providerInUse(proxy.name(), labels.join(u", "));
+    // Unknown users: the plain question.
   }
   if (!alive) co_return;
   MessageOptions options;
@@ -185,7 +193,7 @@ QCoro::Task<void> _EditCustomProxyViewState::handleDelete() {
   auto asking = awaitable(dialogs().showMessage(text, options));
   const std::optional<bool> answer = co_await asking;
   if (answer != true || !alive) co_return;
-  scope().read(profilesEnvironmentProvider)->customProxies->delAll({proxy.id});
+  scope().read(profilesEnvironmentProvider)->customProxies->delAll({id});
   closeWhenOnTop();
 }
 

@@ -74,6 +74,10 @@ class ListEditorPage final : public tk::StatefulWidget {
   std::function<void(const T&, QString&)> appendSearchText;
   // An item's context menu; when given, rows move only in the scaffold's sort mode.
   std::function<std::vector<tavik::PopupMenuItem>(const T&)> menuItemsOf;
+  // What rows show beyond their item (the data an issue check reads), as a number that changes
+  // whenever that does; read by every build, a new number builds every row anew. None: rows
+  // show their item alone.
+  std::function<quint64(StateWatches&, tk::BuildContext&)> rowsRevisionOf;
   std::unique_ptr<tk::StateBase> createState() const override { return std::make_unique<ListEditorPageState<T, K>>(); }
 };
 
@@ -129,6 +133,7 @@ class ListEditorPageState final : public tk::State<ListEditorPage<T, K>> {
   tk::WidgetRef build(tk::BuildContext& context) override {
     const auto& w = this->widget();
     const std::optional<QList<T>> loaded = w.itemsOf ? w.itemsOf(_watches, context) : std::optional<QList<T>>(QList<T>{});
+    _rowsRevision = w.rowsRevisionOf ? w.rowsRevisionOf(_watches, context) : 0;
     const QList<T> items = loaded.value_or(QList<T>{});
     _visible = visibleItems(items);
     const Shown visible = _visible;
@@ -234,8 +239,8 @@ class ListEditorPageState final : public tk::State<ListEditorPage<T, K>> {
     // The same row object while nothing it shows has changed: its subtree is not rebuilt.
     if (auto it = _memo.find(index); it != _memo.end()) {
       const Memo& m = it->second;
-      if (m.item == item && m.position == position && m.selectionMode == selectionMode && m.selected == selected &&
-          m.reorderable == reorderable) {
+      if (m.item == item && m.revision == _rowsRevision && m.position == position && m.selectionMode == selectionMode &&
+          m.selected == selected && m.reorderable == reorderable) {
         _rows.emplace(index, m.row);
         return m.row;
       }
@@ -252,12 +257,13 @@ class ListEditorPageState final : public tk::State<ListEditorPage<T, K>> {
       if (reorderable) row = tk::make<tavik::SortableItem>(index, row);
     }
     _rows.emplace(index, row);
-    _memo.insert_or_assign(index, Memo{item, position, selectionMode, selected, reorderable, row});
+    _memo.insert_or_assign(index, Memo{item, _rowsRevision, position, selectionMode, selected, reorderable, row});
     return row;
   }
 
   struct Memo {
     T item;
+    quint64 revision;
     tavik::ItemPosition position;
     bool selectionMode, selected, reorderable;
     tk::WidgetRef row;
@@ -271,6 +277,7 @@ class ListEditorPageState final : public tk::State<ListEditorPage<T, K>> {
   QSet<K> _selection;
   std::map<int, tk::WidgetRef> _rows;  // built this build, by index
   std::map<int, Memo> _memo;           // the last row built at each index, with what it showed
+  quint64 _rowsRevision = 0;           // of this build
   tavik::ViewGuard _guard{this};
 };
 

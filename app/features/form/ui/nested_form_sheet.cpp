@@ -104,7 +104,12 @@ tk::Future<tk::Unit> NestedFormSheetState::handleExit() {
 
 void NestedFormSheetState::close() {
   if (!mounted()) return;
-  tk::Navigator::of(context()).pop();
+  tk::NavigatorState& navigator = tk::Navigator::of(context());
+  tk::ModalRoute* own = tk::ModalRoute::of(context());
+  // An answer arrives while its question's dialog is still the top route, where a pop would
+  // land: the sheet's own route goes.
+  if (!own || navigator.currentRoute() == own) navigator.pop();
+  else navigator.removeRoute(*own);
 }
 
 tk::Future<tk::RouteResult> showNestedFormSheetAny(tk::BuildContext& context, NestedFormSheet::Snapshot snapshot,

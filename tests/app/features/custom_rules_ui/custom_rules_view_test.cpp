@@ -3,7 +3,9 @@
 #include "app/features/custom_profile/ui/custom_rule_choice.h"
 #include "app/features/custom_profile/ui/custom_rule_editor.h"
 #include "app/features/form/rule_preset.h"
+#include "app/features/form/rule_row.h"
 #include "app/features/form/ui/list_editor_page.h"
+#include "app/features/form/ui/rule_item.h"
 #include "app/features/form/ui/rule_preset_sheet.h"
 #include "tests/app/features/custom_rules_ui/custom_rules_view_fixture.h"
 #include "tests/app/tavik_ui/shapes/reference_image.h"
@@ -34,6 +36,15 @@ class CustomRulesPageTest : public CustomRulesViewTest {
     for (const Rule& r : storedRules(id))
       if (r.content == content) return r;
     return Rule();
+  }
+  // The payloads of the rule rows on screen that are drawn with issues.
+  QList<QString> markedRules() {
+    QList<QString> out;
+    for (tk::Element* e : tester.findAll([](tk::Element& x) { return dynamic_cast<const RuleItem*>(&x.widget()) != nullptr; })) {
+      const auto& item = static_cast<const RuleItem&>(e->widget());
+      if (ruleRowStatusOf(item.rule, item.issueOf).invalid) out.append(item.rule.content.value_or(QString()));
+    }
+    return out;
   }
   // The sections of the choice page on top, by their names.
   QList<QList<QString>> choiceSections() {
@@ -341,6 +352,26 @@ TEST_F(CustomRulesPageTest, QuickActionsPutTheChosenRulesFirstInTheirOrder) {
   expected.append(u"DOMAIN,a.example,REJECT"_s);
   ASSERT_TRUE(pumpUntil([&] { return storedRules(id).size() == expected.size(); }));
   EXPECT_EQ(storedLines(id), expected);
+}
+
+TEST_F(CustomRulesPageTest, IssueMarksFollowTheProfilesDataWhenItArrivesLateAndWhenItChanges) {
+  const qint64 id = customProfile();
+  storeRules(id, {u"DOMAIN,a.example,Out"_s, u"DOMAIN,b.example,DIRECT"_s});
+  // The shared custom proxies reach the container only after the rows are shown.
+  proxiesBinding = ProviderSubscription();
+  container().notifier(customProxiesProvider).setValue(std::nullopt);
+  open(id);
+  ASSERT_TRUE(pumpUntil([&] { return showsText(u"b.example"_s); })) << probe.describe();
+  ASSERT_FALSE(container().read(customProfileDataProvider(id)));
+  EXPECT_TRUE(markedRules().isEmpty()) << "no data, no marks";
+
+  proxiesBinding = bindCopy(container(), customProxiesProvider, *customProxies, [](const auto& v) { return v; });
+  EXPECT_TRUE(pumpUntil([&] { return markedRules() == QList<QString>{u"a.example"_s}; }))
+      << "the rule naming a missing group is marked once the data is known: " << markedRules().join(u", "_s).toStdString();
+
+  storeGroups(id, {{u"Out"_s, GroupType::Selector, {}}});
+  EXPECT_TRUE(pumpUntil([&] { return markedRules().isEmpty(); }))
+      << "adding the group clears the mark: " << markedRules().join(u", "_s).toStdString();
 }
 
 TEST_F(CustomRulesPageTest, TheRuleSetChoiceListsStoredProvidersAndAnUnknownOneIsMarked) {

@@ -40,6 +40,7 @@ class ListEditorPageTest : public FormViewTest {
     page->onReorder = [this](int from, int to) { reorders.append({from, to}); };
     if (withMenu) page->menuItemsOf = [](const QString&) { return std::vector<tavik::PopupMenuItem>{{.label = u"Edit"_s}}; };
     if (withSearch) page->searchTextsOf = textsOf;
+    page->rowsRevisionOf = [this](StateWatches&, tk::BuildContext&) { return rowsRevision; };
     show(page, brightness);
   }
   ListEditorPageState<QString, QString>& state() { return *tester.findState<ListEditorPageState<QString, QString>>(); }
@@ -54,6 +55,7 @@ class ListEditorPageTest : public FormViewTest {
   QList<std::pair<int, int>> reorders;
   int adds = 0;
   QList<QString> built;  // rows the item builder made, in order
+  quint64 rowsRevision = 0;  // of what rows show beyond their item
 };
 
 TEST_F(ListEditorPageTest, DeletingWhileSearchingRemovesOnlyTheVisibleSelection) {
@@ -314,6 +316,11 @@ TEST_F(ListEditorPageTest, ARowIsBuiltAgainOnlyWhenWhatItShowsChanges) {
   state().handleToggleSelected(u"gamma"_s);
   tester.pumpAndSettle();
   EXPECT_EQ(built, QList<QString>{u"gamma"_s});
+  built.clear();
+  // What the rows read beside their items changed: every row shows it.
+  ++rowsRevision;
+  rebuild();
+  EXPECT_EQ(built, (QList<QString>{u"alpha"_s, u"beta2"_s, u"gamma"_s}));
 }
 
 TEST_F(ListEditorPageTest, AddWithoutQuickEditIsAPlainButton) {

@@ -1,6 +1,12 @@
 #include "app/features/custom_profile/ui/edit_proxy_group_view.h"
 
+<<<<<<< HEAD
 #include "app/common/ui/scaffold/scaffold.h"
+=======
+#include "app/features/custom_profile/ui/edit_custom_proxy_view.h"
+#include "toolkit/focus/focus_node.h"
+
+>>>>>>> h6-custom
 #include "app/features/form/ui/quick_edit.h"
 #include "tests/app/features/group_editor_ui/group_editor_fixture.h"
 
@@ -93,6 +99,48 @@ TEST_F(GroupEditorTest, SavingAFreshEmptyGroupShowsBothReasonsAndStoresNothing) 
   EXPECT_EQ(editor()->visibleIssues(), (QList<CustomIssue>{EmptyNameIssue{}, NoProxySourceIssue{}}))
       << "from then on the banner lists them";
   EXPECT_EQ(handler->count(CoreMethod::filterValidate), 0) << "no patterns: no core call";
+}
+
+// After a refused save, Escape asks "Save the changes?" and Cancel drops the edit and closes the
+// editor: the group and the proxy editor alike.
+TEST_F(GroupEditorTest, AfterARefusedSaveEscapeThenCancelClosesWithoutStoring) {
+  const struct {
+    const char* editor;
+    std::function<void()> openChanged;  // an edit its save refuses
+    std::function<void()> save;
+    std::function<bool()> shown;
+  } cases[] = {
+      {"group",
+       [&] {
+         openEditor(std::nullopt);
+         edit([](ProxyGroup& g) { g.name = u"Out"_s; });  // and no members
+       },
+       [&] { editor()->handleSave(); }, [&] { return editor() != nullptr; }},
+      {"proxy",
+       [&] {
+         mount(tk::make<ContextHolder>(&_home));
+         showEditCustomProxySheet(*_home, -1);
+         ASSERT_TRUE(pumpUntil([&] { return proxyEditor() != nullptr; })) << probe.describe();
+         proxyEditor()->update(u"server"_s, Json("127.0.0.1"));  // and no name
+         tester.pumpAndSettle();
+       },
+       [&] { proxyEditor()->handleSave(); }, [&] { return proxyEditor() != nullptr; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.editor);
+    c.openChanged();
+    c.save();
+    ASSERT_TRUE(pumpCore([&] { return showsText(u"Can't save"_s); })) << probe.describe();
+    ASSERT_TRUE(tapSettled(u"Confirm"_s));
+    ASSERT_TRUE(c.shown()) << "a refused save keeps the editor";
+    tk::FocusManager::instance().handleKeyEvent(tk::KeyEvent{tk::KeyEvent::Type::down, int(Qt::Key_Escape), Qt::NoModifier, {}});
+    ASSERT_TRUE(pumpUntil([&] { return showsText(u"Save the changes?"_s); })) << probe.describe();
+    ASSERT_TRUE(tapSettled(u"Cancel"_s));
+    settleView();
+    EXPECT_FALSE(c.shown()) << probe.describe();
+    EXPECT_TRUE(storedGroups().isEmpty());
+    EXPECT_EQ(container().read(customProxiesProvider), QList<CustomProxy>{});
+  }
 }
 
 TEST_F(GroupEditorTest, TenFilterEditsWithinTheDelaySendOneCheck) {

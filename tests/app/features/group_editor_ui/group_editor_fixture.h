@@ -3,7 +3,7 @@
 // The proxy group editor in its nested form sheet over the profile screens' fixture (fresh
 // database, the real group and profile copies), in English, with one custom profile. Filter
 // patterns go to the real HarbexCore, started on the test's own pipe and ended with the test;
-// every call it receives is counted by method.
+// every call it receives is counted by method. The custom proxy editor opens over it as well.
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -15,6 +15,7 @@
 #include "app/core/desktop/core_service.h"
 #include "app/core/core_transport.h"
 #include "app/core/desktop/launchers.h"
+#include "app/features/custom_profile/ui/edit_custom_proxy_view.h"
 #include "app/features/custom_profile/ui/edit_proxy_group_view.h"
 #include "app/orvane_api/orvane_lib.h"
 #include "app/providers/actions/profiles_environment.h"
@@ -141,6 +142,7 @@ class GroupEditorTest : public ProfilesViewTest {
     tester.pumpAndSettle();
   }
   EditProxyGroupViewState* editor() { return tester.findState<EditProxyGroupViewState>(); }
+  _EditCustomProxyViewState* proxyEditor() { return tester.findState<_EditCustomProxyViewState>(); }
   ProviderContainer& sheetContainer() { return StateScope::containerOf(editor()->context()); }
   ProxyGroup working() { return sheetContainer().read(proxyGroupProvider); }
   void edit(const std::function<void(ProxyGroup&)>& change) {

@@ -3,6 +3,7 @@
 #include "app/features/custom_profile/ui/edit_custom_proxy_view.h"
 #include "app/features/custom_profile/ui/proxy_editor_link_dialog.h"
 
+#include "app/database/rules_dao.h"
 #include "app/features/form/custom_issue_text.h"
 #include "app/l10n/l10n.h"
 #include "app/providers/custom_profile_state.h"
@@ -20,7 +21,15 @@ class EditCustomProxyViewTest : public ProxiesViewFixture {
   void SetUp() override {
     ProxiesViewFixture::SetUp();
     if (HasFatalFailure()) return;
-    keep.push_back(bindCopy(container(), customProxiesProvider, *customProxies, [](const auto& v) { return v; }));
+    bindStoredProxies();
+  }
+  void TearDown() override {
+    proxiesBinding.close();
+    ProxiesViewFixture::TearDown();
+  }
+  // As the start-up does: the stored proxies reach the container from their copy.
+  void bindStoredProxies() {
+    proxiesBinding = bindCopy(container(), customProxiesProvider, *customProxies, [](const auto& v) { return v; });
   }
 
   CustomProxy store(Json definition) {
@@ -91,8 +100,18 @@ class EditCustomProxyViewTest : public ProxiesViewFixture {
     tester.pumpAndSettle();
   }
 
+  // A new ss proxy named `name` that the core takes, typed into the form.
+  void fillAcceptedProxy(const QString& name) {
+    typeInto(u"Name"_s, name);
+    typeInto(u"Server"_s, u"127.0.0.1"_s);
+    typeInto(u"Port"_s, u"1080"_s);
+    editor()->updateField(ProxyField::cipher, Json("aes-128-gcm"));
+    typeInto(u"Password"_s, u"pw"_s);
+  }
+
   tk::BuildContext* home = nullptr;
   bool sheetClosed = false;
+  ProviderSubscription proxiesBinding;
 };
 
 QString issueText(const CustomIssue& issue) { return customIssueMessage(issue, AppLocalizationsEn()); }
@@ -271,11 +290,7 @@ TEST_F(EditCustomProxyViewTest, ASaveTheCoreRefusesKeepsTheFormWithItsMessage) {
 
 TEST_F(EditCustomProxyViewTest, TwoQuickSavesStoreANewProxyOnce) {
   open(-1);
-  typeInto(u"Name"_s, u"once"_s);
-  typeInto(u"Server"_s, u"127.0.0.1"_s);
-  typeInto(u"Port"_s, u"1080"_s);
-  editor()->updateField(ProxyField::cipher, Json("aes-128-gcm"));
-  typeInto(u"Password"_s, u"pw"_s);
+  fillAcceptedProxy(u"once"_s);
   editor()->handleSave();
   editor()->handleSave();
   pumpUntil([&] { return sheetClosed; }, 10000);
@@ -364,6 +379,59 @@ TEST_F(EditCustomProxyViewTest, DeleteAsksAndRemovesTheStoredProxy) {
   for (int i = 0; i < 50 && !sheetClosed; ++i) settle();
   EXPECT_TRUE(sheetClosed);
   EXPECT_TRUE(customProxies->value().isEmpty());
+}
+
+TEST_F(EditCustomProxyViewTest, DeletingARenamedProxyWarnsOfTheProfilesNamingItsStoredName) {
+  store({{"name", "gone"}, {"type", "socks5"}, {"server", "127.0.0.1"}, {"port", 1080}});
+  const qint64 id = customProxies->value().first().id;
+  // One profile with a label, one without: the warning tells the label shown for each.
+  Profile work = Profile::custom(u"Work"_s);
+  Profile unnamed = Profile::custom(QString());
+  for (const Profile& p : {work, unnamed}) {
+    profiles->put(p);
+    const Rule rule = Rule::parse(u"MATCH,gone"_s);
+    run(database->run([rule, pid = p.id](SqliteConnection& c) { RulesDao::putRule(c, rule, pid); }));
+  }
+  pumpUntil([&] { return !profiles->writes().pending(); }, 10000);
+  open(id);
+  editor()->update(u"name"_s, Json("renamed"));
+  settle();
+  ASSERT_EQ(edited().name(), u"renamed"_s);
+
+  ASSERT_TRUE(tapLabel(u"Delete"_s));
+  const QString warning = AppLocalizationsEn().providerInUse(u"gone"_s, work.realLabel() + u", "_s + unnamed.realLabel());
+  // The profiles are looked up first: frames are drawn while waiting for the question.
+  pumpUntil([&] {
+    settle();
+    return shows(warning);
+  }, 10000);
+  EXPECT_TRUE(shows(warning)) << describe();
+  ASSERT_TRUE(tapLabel(u"Cancel"_s));
+  EXPECT_FALSE(sheetClosed);
+  EXPECT_EQ(customProxies->value().size(), 1);
+}
+
+TEST_F(EditCustomProxyViewTest, TheSaveWaitsForTheStoredProxiesBeforeCheckingTheName) {
+  store({{"name", "taken"}, {"type", "socks5"}, {"server", "127.0.0.1"}, {"port", 1080}});
+  // The stored proxies have not reached the container yet.
+  proxiesBinding.close();
+  container().notifier(customProxiesProvider).setValue(std::nullopt);
+  open(-1);
+  fillAcceptedProxy(u"taken"_s);
+  ASSERT_TRUE(tapLabel(u"Save"_s));
+  pumpUntil([] { return false; }, 300);
+  settle();
+  EXPECT_FALSE(sheetClosed) << "nothing is stored against a list still loading";
+  EXPECT_FALSE(editor()->saveAttempted());
+
+  bindStoredProxies();
+  pumpUntil([&] { return editor()->saveAttempted(); }, 10000);
+  settle();
+  EXPECT_TRUE(shows(u"Can't save"_s)) << describe();
+  EXPECT_TRUE(shows(issueText(DuplicateNameIssue{u"taken"_s})));
+  EXPECT_FALSE(sheetClosed);
+  pumpUntil([&] { return !customProxies->writes().pending(); }, 10000);
+  EXPECT_EQ(customProxies->value().size(), 1);
 }
 
 }  // namespace
