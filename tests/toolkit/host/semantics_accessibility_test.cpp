@@ -380,11 +380,13 @@ TEST_F(SemanticsAccessibilityTest, ALiveRegionsChangeIsToldAsItsNameAndAnAsserti
     ASSERT_NE(top()->child(0), nullptr);  // a client knows the node
     seen.clear();
     show(make<Column>(std::vector<WidgetRef>{cell("120 ms")}));
+    bridge->tree();  // a client's next question brings the new tree
     EXPECT_TRUE(sawEvent(QAccessible::ValueChanged, QStringLiteral("Google")));
     EXPECT_EQ(sawEvent(QAccessible::NameChanged, QStringLiteral("Google")), c.nameChanged);
     EXPECT_EQ(sawEvent(QAccessible::Alert, QStringLiteral("Google")), c.alert);
     seen.clear();
     show(make<Column>(std::vector<WidgetRef>{cell("120 ms")}));
+    bridge->tree();
     EXPECT_TRUE(seen.empty()) << "nothing changed, nothing told";
     show(make<SizedBox>(1.0, 1.0));
   }
