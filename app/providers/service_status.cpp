@@ -18,7 +18,7 @@ constexpr TargetText kTargets[] = {
     {ServiceTarget::google, "google", "Google", "google"},
     {ServiceTarget::github, "github", "GitHub", "github"},
     {ServiceTarget::youtube, "youtube", "YouTube", "youtube"},
-    {ServiceTarget::chatgpt, "chatgpt", "ChatGPT", "chatgpt"},
+    {ServiceTarget::chatgpt, "chatgpt", "ChatGPT", "openai"},
     {ServiceTarget::claude, "claude", "Claude", "claude"},
     {ServiceTarget::gemini, "gemini", "Gemini", "gemini"},
     {ServiceTarget::netflix, "netflix", "Netflix", "netflix"},

@@ -470,7 +470,8 @@ void SemanticsAccessibility::announce(const SemanticsNode& before, const Semanti
   if (!path.empty() && known) {
     QAccessibleInterface* iface = interfaceAt(path);
     auto send = [this](QAccessibleEvent&& e) { sendEvent(e); };
-    if (accessibleName(before) != accessibleName(after)) send(QAccessibleEvent(iface, QAccessible::NameChanged));
+    const bool renamed = accessibleName(before) != accessibleName(after);
+    if (renamed) send(QAccessibleEvent(iface, QAccessible::NameChanged));
     if (accessibleDescription(before) != accessibleDescription(after))
       send(QAccessibleEvent(iface, QAccessible::DescriptionChanged));
     if (before.value != after.value) {
@@ -489,6 +490,13 @@ void SemanticsAccessibility::announce(const SemanticsNode& before, const Semanti
     changed.collapsed = was.collapsed != now.collapsed;
     changed.readOnly = was.readOnly != now.readOnly;
     if (!(changed == QAccessible::State())) send(QAccessibleStateChangeEvent(iface, changed));
+    // A live region is read out again when what it says changes. Qt's AT-SPI bridge carries no
+    // live attribute and drops value changes of nodes without a numeric value, so the change
+    // also goes out as the name's; an assertive region raises an alert besides.
+    if (after.liveRegion != SemanticsLiveRegion::off && (renamed || before.value != after.value)) {
+      if (!renamed) send(QAccessibleEvent(iface, QAccessible::NameChanged));
+      if (after.liveRegion == SemanticsLiveRegion::assertive) send(QAccessibleEvent(iface, QAccessible::Alert));
+    }
   }
   for (size_t i = 0; i < after.children.size(); ++i) {
     path.push_back(int(i));

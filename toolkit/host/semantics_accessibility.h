@@ -20,7 +20,8 @@ class ViewRoot;
 //
 // The tree is rebuilt after each frame while accessibility is active (on demand otherwise), and
 // what changed between two trees is announced: names, values, states, focus, added and removed
-// children.
+// children, and a live region's changed text as a change of its name (an assertive one with an
+// alert), which is what Qt's accessibility carries of live regions.
 class SemanticsAccessibility final {
  public:
   using Path = std::vector<int>;

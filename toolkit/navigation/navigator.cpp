@@ -37,8 +37,9 @@ struct AskInOrder : std::enable_shared_from_this<AskInOrder> {
 };
 
 // Absorbs pointers over its area and paints the barrier colour; dismissal is a tap recognizer
-// around it, so a drag that starts on the barrier never dismisses. A dismissible barrier is an
-// accessibility node of its own over its area less `semanticsClip`, tapped or dismissed to close.
+// around it, so a drag that starts on the barrier never dismisses. It leaves what lies under it
+// out of the semantics tree. A dismissible barrier is an accessibility node of its own over its
+// area less `semanticsClip`, tapped or dismissed to close.
 class RenderModalBarrier final : public RenderProxyBoxWithHitTestBehavior {
  public:
   RenderModalBarrier() { setBehavior(HitTestBehavior::opaque); }
@@ -60,6 +61,7 @@ class RenderModalBarrier final : public RenderProxyBoxWithHitTestBehavior {
     return QRectF(r.topLeft(), QSizeF(std::max(0.0, r.width()), std::max(0.0, r.height())));
   }
   void describeSemanticsConfiguration(SemanticsConfiguration& c) const override {
+    c.blocksPreviousNodes = true;  // what it keeps the pointer from, it keeps from accessibility too
     if (!onDismiss) return;
     c.isSemanticBoundary = true;
     c.label = label;

@@ -1,12 +1,22 @@
 #include "toolkit/navigation/overlay.h"
 
+#include "toolkit/rendering/box.h"
 #include "toolkit/widgets/inherited.h"
+#include "toolkit/widgets/render_object_widget.h"
 
 namespace tk {
 
 namespace {
 
 using OverlayScope = InheritedValue<OverlayState*>;
+
+// The entries' stack: a modal barrier in one entry leaves the entries below it out of the
+// semantics tree, as it keeps the pointer from them, and nothing outside the overlay.
+class RenderOverlayEntries final : public RenderProxyBox {
+ public:
+  void describeSemanticsConfiguration(SemanticsConfiguration& c) const override { c.isBlockingScope = true; }
+  QString debugName() const override { return QStringLiteral("RenderOverlayEntries"); }
+};
 
 class OverlayEntryView final : public StatefulWidget {
  public:
@@ -98,7 +108,7 @@ WidgetRef OverlayState::build(BuildContext&) {
   }
   auto stack = make<Stack>(std::move(children));
   stack->fit = StackFit::expand;
-  return make<OverlayScope>(this, stack);
+  return make<OverlayScope>(this, make<RenderObjectBuilder<RenderOverlayEntries>>(nullptr, stack));
 }
 
 }  // namespace tk

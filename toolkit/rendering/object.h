@@ -61,6 +61,9 @@ class HitTestResult {
   std::vector<QTransform> _transforms;
 };
 
+// How a live region's changes are told: not at all (not live), after what is being read, or at once.
+enum class SemanticsLiveRegion { off, polite, assertive };
+
 // What a region tells accessibility: its texts, role flags, states and actions. Shared by a
 // render object's configuration and the nodes of the semantics tree.
 struct SemanticsProperties {
@@ -76,6 +79,8 @@ struct SemanticsProperties {
   // Containers a reader announces: a list and its items (in reading order), a dialog, an alert
   // (a toast or banner, told as it appears).
   bool isList = false, isListItem = false, isDialog = false, isAlert = false;
+  // A region whose changes are told as they happen, wherever the reader is (a status that updates).
+  SemanticsLiveRegion liveRegion = SemanticsLiveRegion::off;
   // States a node may lack altogether (none): checked for checkable rows and boxes, expanded for
   // disclosure headers.
   std::optional<bool> checked, expanded;
@@ -98,6 +103,12 @@ struct SemanticsConfiguration : SemanticsProperties {
   bool isSemanticBoundary = false;
   bool isHidden = false;
   bool excludeChildren = false;
+  // A modal barrier: what was collected before it in its scope lies under it and is left out.
+  bool blocksPreviousNodes = false;
+  // Bounds what a blocking object below leaves out to what lies inside this one (an overlay: a
+  // barrier hides the entries below it, not what stands beside the overlay). A semantic boundary
+  // bounds it too.
+  bool isBlockingScope = false;
 };
 
 // Owns the dirty lists and runs the layout, compositing-bits and paint phases.

@@ -1,6 +1,8 @@
 #include "toolkit/rendering/semantics.h"
 
+#include <algorithm>
 #include <array>
+#include <optional>
 
 namespace tk {
 
@@ -16,7 +18,7 @@ bool SemanticsProperties::sameAs(const SemanticsProperties& o) const {
          isTextField == o.isTextField && isHeader == o.isHeader && isTabPanel == o.isTabPanel && isFocused == o.isFocused &&
          isReadOnly == o.isReadOnly && isObscured == o.isObscured && isMultiline == o.isMultiline &&
          isList == o.isList && isListItem == o.isListItem && isDialog == o.isDialog && isAlert == o.isAlert &&
-         checked == o.checked && expanded == o.expanded && maxValueLength == o.maxValueLength &&
+         liveRegion == o.liveRegion && checked == o.checked && expanded == o.expanded && maxValueLength == o.maxValueLength &&
          currentValueLength == o.currentValueLength && sameActions(*this) == sameActions(o);
 }
 
@@ -53,6 +55,7 @@ void merge(SemanticsNode& into, const SemanticsConfiguration& c) {
                     &SemanticsProperties::isDialog, &SemanticsProperties::isAlert})
     into.*flag |= c.*flag;
   into.isEnabled &= c.isEnabled;
+  into.liveRegion = std::max(into.liveRegion, c.liveRegion);  // the more urgent telling
   first(into.checked, c.checked);
   first(into.expanded, c.expanded);
   first(into.maxValueLength, c.maxValueLength);
@@ -77,7 +80,22 @@ bool focusBelow(RenderObject& object) {
   return found;
 }
 
-void collect(RenderObject& object, RenderObject& root, SemanticsNode& parent) {
+// Where a blocking object's scope began in the node being filled: the children it had then, and
+// its texts and flags then (its own configuration, for a node that began there).
+struct BlockScope {
+  size_t children = 0;
+  const SemanticsConfiguration* own = nullptr;
+  const SemanticsProperties* saved = nullptr;
+};
+
+// Back to how `node` stood where `scope` began: what was collected since lies under a barrier.
+void dropBlocked(SemanticsNode& node, const BlockScope& scope) {
+  if (node.children.size() > scope.children) node.children.erase(node.children.begin() + qsizetype(scope.children), node.children.end());
+  static_cast<SemanticsProperties&>(node) = scope.saved ? *scope.saved : SemanticsProperties{};
+  if (scope.own) merge(node, *scope.own);
+}
+
+void collect(RenderObject& object, RenderObject& root, SemanticsNode& parent, const BlockScope& scope) {
   SemanticsConfiguration c;
   object.describeSemanticsConfiguration(c);
   // A part left out (a control's own press region, a card that speaks for its contents) may
@@ -86,6 +104,7 @@ void collect(RenderObject& object, RenderObject& root, SemanticsNode& parent) {
     if (c.isFocused || focusBelow(object)) parent.isFocused = true;
     return;
   }
+  if (c.blocksPreviousNodes) dropBlocked(parent, scope);
   SemanticsNode* target = &parent;
   if (c.isSemanticBoundary) {
     SemanticsNode n;
@@ -100,7 +119,15 @@ void collect(RenderObject& object, RenderObject& root, SemanticsNode& parent) {
   }
   // Children are collected into a local list first: push_back may move `target`'s storage.
   SemanticsNode holder = std::move(*target);
-  object.visitChildren([&](RenderObject& child) { collect(child, root, holder); });
+  std::optional<SemanticsProperties> saved;
+  BlockScope inner = scope;
+  if (c.isSemanticBoundary || &object == &root) {
+    inner = BlockScope{0, &c, nullptr};
+  } else if (c.isBlockingScope) {
+    saved = static_cast<const SemanticsProperties&>(holder);
+    inner = BlockScope{holder.children.size(), nullptr, &*saved};
+  }
+  object.visitChildren([&](RenderObject& child) { collect(child, root, holder, inner); });
   *target = std::move(holder);
 }
 
@@ -109,7 +136,7 @@ void collect(RenderObject& object, RenderObject& root, SemanticsNode& parent) {
 SemanticsNode buildSemanticsTree(RenderObject& root) {
   SemanticsNode top;
   top.rect = root.semanticBounds();
-  collect(root, root, top);
+  collect(root, root, top, BlockScope{});
   return top;
 }
 

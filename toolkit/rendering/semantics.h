@@ -20,8 +20,10 @@ struct SemanticsNode : SemanticsProperties {
 
 // Builds the tree from the render objects' configurations: a semantic boundary starts a node;
 // what lies below without a boundary merges into it (texts joined by a new line, flags or-ed,
-// enabled and-ed, the first state and the first action of each kind kept); hidden
-// subtrees and children of an excluding node are left out.
+// enabled and-ed, the more urgent live region, the first state and the first action of each kind
+// kept); hidden subtrees and children of an excluding node are left out, and so is what a
+// blocking object (a modal barrier) finds collected before it within its scope (the nearest
+// boundary or blocking scope above it).
 SemanticsNode buildSemanticsTree(RenderObject& root);
 
 }  // namespace tk

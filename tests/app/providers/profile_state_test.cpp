@@ -163,7 +163,8 @@ TEST(ServiceTargets, EachTargetIsProbedUnderTheNameTheCoreKnows) {
   };
   const Case cases[] = {{ServiceTarget::disneyPlus, "disney-plus", "assets/images/services/disneyplus.svg"},
                         {ServiceTarget::primeVideo, "prime-video", "assets/images/services/primevideo.svg"},
-                        {ServiceTarget::google, "google", "assets/images/services/google.svg"}};
+                        {ServiceTarget::google, "google", "assets/images/services/google.svg"},
+                        {ServiceTarget::chatgpt, "chatgpt", "assets/images/services/openai.svg"}};  // a picture not named by the id
   for (const Case& c : cases) {
     EXPECT_EQ(serviceTargetId(c.target), QLatin1String(c.id));
     EXPECT_EQ(serviceTargetIcon(c.target), QLatin1String(c.icon));

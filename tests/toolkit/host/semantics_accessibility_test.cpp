@@ -358,6 +358,40 @@ TEST_F(SemanticsAccessibilityTest, FocusMovesAreToldOnTheNodeThatTookFocus) {
   show(make<SizedBox>(1.0, 1.0));  // the lent nodes outlive the places that hold them
 }
 
+// A live region is read out again when its text changes: Qt carries no live attribute and drops
+// value changes of plain nodes, so the change goes out as the name's, an assertive one with an
+// alert; a plain node's value change is told as a value change alone.
+TEST_F(SemanticsAccessibilityTest, ALiveRegionsChangeIsToldAsItsNameAndAnAssertiveOneAlerts) {
+  using L = SemanticsLiveRegion;
+  const struct {
+    L live;
+    bool nameChanged, alert;
+  } cases[] = {{L::off, false, false}, {L::polite, true, false}, {L::assertive, true, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(int(c.live));
+    auto cell = [&](const char* value) {
+      SemanticsProperties p;
+      p.label = QStringLiteral("Google");
+      p.value = QString::fromUtf8(value);
+      p.liveRegion = c.live;
+      return node(p);
+    };
+    show(make<Column>(std::vector<WidgetRef>{cell("Loading")}));
+    ASSERT_NE(top()->child(0), nullptr);  // a client knows the node
+    seen.clear();
+    show(make<Column>(std::vector<WidgetRef>{cell("120 ms")}));
+    bridge->tree();  // a client's next question brings the new tree
+    EXPECT_TRUE(sawEvent(QAccessible::ValueChanged, QStringLiteral("Google")));
+    EXPECT_EQ(sawEvent(QAccessible::NameChanged, QStringLiteral("Google")), c.nameChanged);
+    EXPECT_EQ(sawEvent(QAccessible::Alert, QStringLiteral("Google")), c.alert);
+    seen.clear();
+    show(make<Column>(std::vector<WidgetRef>{cell("120 ms")}));
+    bridge->tree();
+    EXPECT_TRUE(seen.empty()) << "nothing changed, nothing told";
+    show(make<SizedBox>(1.0, 1.0));
+  }
+}
+
 TEST(AccessibleRole, FollowsTheNodesFlags) {
   auto with = [](auto set) {
     SemanticsNode n;

@@ -2,6 +2,7 @@
 #include "toolkit/rendering/semantics.h"
 #include "toolkit/widgets/basic.h"
 #include "toolkit/widgets/pointer_tester.h"
+#include "toolkit/widgets/semantics.h"
 #include "toolkit/widgets/view_tester.h"
 
 #include <gtest/gtest.h>
@@ -219,6 +220,50 @@ TEST(NavigatorTest, ADismissibleBarrierIsATappableNodeLessItsClip) {
   f.tester.pumpAndSettle();
   EXPECT_FALSE(barrierNode());
   EXPECT_EQ(buildSemanticsTree(f.tester.view().renderView()).findByLabel(QStringLiteral("Close")), nullptr);
+}
+
+// A modal route's barrier keeps what lies under it in its overlay from accessibility, as it keeps
+// it from the pointer, dismissible or not: the lower page's button and text leave the tree while
+// the route is up; what stands beside the navigator stays, and so does the route's own page.
+TEST(NavigatorTest, AModalBarrierLeavesWhatLiesUnderItOutOfTheSemanticsTree) {
+  auto labelled = [](const char* label, bool container, WidgetRef child) {
+    SemanticsProperties p;
+    p.label = QString::fromUtf8(label);
+    p.onTap = container ? std::function<void()>([] {}) : nullptr;
+    auto s = make<Semantics>(p, std::move(child));
+    s->container = container;
+    return s;
+  };
+  auto home = std::make_shared<PageRoute>([&](BuildContext&) -> WidgetRef {
+    return make<Column>(std::vector<WidgetRef>{labelled("Save", true, make<SizedBox>(100.0, 40.0)),
+                                               labelled("Unsaved changes", false, make<SizedBox>(100.0, 20.0))});
+  });
+  ViewTester tester{QSizeF(400, 300)};
+  tester.pumpWidget(make<Row>(std::vector<WidgetRef>{
+      labelled("Rail", true, make<SizedBox>(60.0, 300.0)), labelled("Ready", false, make<SizedBox>(10.0, 10.0)),
+      make<Expanded>(make<Navigator>(std::vector<PageRef>{}, nullptr, std::vector<RouteRef>{home}))}));
+  auto* nav = tester.findState<NavigatorState>();
+  auto has = [&](const char* label) {
+    const SemanticsNode tree = buildSemanticsTree(tester.view().renderView());
+    return bool(tree.find([&](const SemanticsNode& n) { return n.label.split(u'\n').contains(QString::fromUtf8(label)); }));
+  };
+  ASSERT_TRUE(has("Save") && has("Unsaved changes"));
+  for (const bool dismissible : {true, false}) {
+    SCOPED_TRACE(dismissible ? "dismissible" : "not dismissible");
+    auto dialog = std::make_shared<ModalDialogRoute>(
+        [&](BuildContext&) -> WidgetRef { return make<Center>(labelled("Confirm", true, make<SizedBox>(50.0, 30.0))); });
+    dialog->barrierDismissible = dismissible;
+    nav->push(dialog);
+    tester.pumpAndSettle();
+    EXPECT_FALSE(has("Save"));
+    EXPECT_FALSE(has("Unsaved changes")) << "text merged into the node above is left out too";
+    EXPECT_TRUE(has("Confirm"));
+    EXPECT_TRUE(has("Rail")) << "beside the navigator: not under the barrier";
+    EXPECT_TRUE(has("Ready"));
+    nav->pop();
+    tester.pumpAndSettle();
+    EXPECT_TRUE(has("Save") && has("Unsaved changes")) << "back once the route is gone";
+  }
 }
 
 TEST(NavigatorTest, HooksRunInOrderAroundTheBase) {

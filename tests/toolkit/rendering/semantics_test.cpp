@@ -2,6 +2,7 @@
 #include "toolkit/rendering/box.h"
 
 #include <gtest/gtest.h>
+#include <tuple>
 
 using namespace tk;
 
@@ -148,6 +149,31 @@ TEST(Semantics, FocusInsideALeftOutPartIsHeldByTheNodeStandingForIt) {
   }
 }
 
+// A live region reaches the node it merges into; where two merge, the more urgent telling wins.
+TEST(Semantics, ALiveRegionReachesItsNodeAndTheMoreUrgentOneWins) {
+  using L = SemanticsLiveRegion;
+  const std::tuple<L, L, L> cases[] = {
+      {L::off, L::off, L::off}, {L::polite, L::off, L::polite}, {L::off, L::assertive, L::assertive},
+      {L::assertive, L::polite, L::assertive}, {L::polite, L::assertive, L::assertive}};
+  for (const auto& [outer, inner, merged] : cases) {
+    Labelled cell, text;
+    cell.config.isSemanticBoundary = true;
+    cell.config.label = "Google";
+    cell.config.liveRegion = outer;
+    text.config.value = "120 ms";
+    text.config.liveRegion = inner;
+    cell.setChild(&text);
+    RenderProxyBox root;
+    root.setChild(&cell);
+    const SemanticsNode tree = buildSemanticsTree(root);
+    ASSERT_EQ(tree.children.size(), 1u);
+    EXPECT_EQ(tree.children[0].liveRegion, merged) << int(outer) << " over " << int(inner);
+    EXPECT_EQ(tree.liveRegion, L::off) << "the view's own node is not live";
+    root.setChild(nullptr);
+    cell.setChild(nullptr);
+  }
+}
+
 TEST(Semantics, SameAsComparesValuesAndWhichActionsArePresent) {
   SemanticsProperties a;
   a.onTap = [] {};
@@ -164,6 +190,7 @@ TEST(Semantics, SameAsComparesValuesAndWhichActionsArePresent) {
       [](SemanticsProperties& p) { p.isFocused = true; },
       [](SemanticsProperties& p) { p.decreasedValue = "0%"; },
       [](SemanticsProperties& p) { p.currentValueLength = 0; },
+      [](SemanticsProperties& p) { p.liveRegion = SemanticsLiveRegion::polite; },
   };
   for (size_t i = 0; i < changes.size(); ++i) {
     SemanticsProperties c = a;

@@ -4,6 +4,7 @@
 #include "app/common/ui/state_scope.h"
 #include "app/common/num.h"
 #include "app/features/connection/ui/active_polling.h"
+#include "app/features/connection/ui/condition_blocks.h"
 #include "app/features/dashboard/ui/dashboard_card.h"
 #include "app/features/dashboard/ui/dashboard_card_header.h"
 #include "app/features/dashboard/ui/dashboard_density_scope.h"
@@ -74,9 +75,10 @@ tk::WidgetRef memorySummary(tk::BuildContext& context, const MemorySnapshot& sna
   children.push_back(mobile ? tk::WidgetRef(tk::make<tk::SizedBox>(std::nullopt, 14.0)) : tk::make<tk::Expanded>(tk::SizedBox::shrink()));
   children.push_back(memoryProportionBar(context, snapshot));
   children.push_back(tk::make<tk::SizedBox>(std::nullopt, density == DashboardDensity::compact ? 8.0 : 10.0));
-  auto legend = tk::make<tk::Row>(std::vector<tk::WidgetRef>{legendEntry(context, scheme.primary, t.app(), snapshot.app), tk::make<tk::SizedBox>(16.0, std::nullopt),
-                                                             legendEntry(context, coreColor, t.core(), snapshot.core)});
-  children.push_back(legend);
+  // Where both entries do not fit on one line, the core's goes to the next.
+  children.push_back(tk::make<ChipWrap>(std::vector<tk::WidgetRef>{legendEntry(context, scheme.primary, t.app(), snapshot.app),
+                                                                   legendEntry(context, coreColor, t.core(), snapshot.core)},
+                                        16.0, 4.0));
   auto column = tk::make<tk::Column>(std::move(children));
   column->crossAxisAlignment = tk::CrossAxisAlignment::stretch;
   column->mainAxisSize = mobile ? tk::MainAxisSize::min : tk::MainAxisSize::max;

@@ -184,10 +184,11 @@ class MemorySheetState final : public ActivePollingMixin<tk::State<MemorySheet>>
     } catch (...) {
       failure = std::current_exception();
     }
+    // The failure is logged whether or not the sheet is still there to report it.
+    if (failure) commonPrint().log(QStringLiteral("releaseMemory error: ") + compactError(failure), coreFailureLogLevel(failure));
     if (!token) co_return;
     const AppLocalizations& t = AppLocalizations::of(context());
     if (failure) {
-      commonPrint().log(QStringLiteral("releaseMemory error: ") + compactError(failure), coreFailureLogLevel(failure));
       message = t.releaseMemoryFailed();
       level = tavik::BannerLevel::error;
     } else {

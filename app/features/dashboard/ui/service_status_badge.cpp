@@ -1,13 +1,20 @@
 #include "app/features/dashboard/ui/service_status_badge.h"
 
+#include <QFile>
+#include <QHash>
+#include <QPainter>
+#include <QSvgRenderer>
+
+#include <cmath>
+
 #include "app/tavik_ui/hct/kit_colors.h"
 #include "app/tavik_ui/shapes/motion.h"
 #include "app/tavik_ui/surface/surface_level.h"
 #include "app/tavik_ui/theme/context_lookups.h"
-#include "app/tavik_ui/theme/text_styles.h"
 #include "toolkit/widgets/basic.h"
 #include "toolkit/widgets/exclude_semantics.h"
-#include "toolkit/widgets/text.h"
+#include "toolkit/widgets/media_query.h"
+#include "toolkit/widgets/raw_image.h"
 
 namespace ov {
 
@@ -40,26 +47,43 @@ bool _BadgePainter::shouldRepaint(const tk::CustomPainter& old) const {
   return !o || o->background != background || o->radius != radius || o->dot != dot || o->dotRadius != dotRadius || o->gap != gap;
 }
 
+QImage servicePicture(ServiceTarget target, int pixels, QColor color) {
+  static QHash<int, QByteArray> bytes;
+  auto at = bytes.find(int(target));
+  if (at == bytes.end()) {
+    QFile file(QStringLiteral(":/") + serviceTargetIcon(target));
+    at = bytes.insert(int(target), file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray());
+  }
+  // Kept by target, size and colour: a few colours of a few sizes each.
+  static QHash<QString, QImage> drawn;
+  const QString key = QString::number(int(target)) + u'/' + QString::number(pixels) + u'/' + QString::number(color.rgba(), 16);
+  if (auto hit = drawn.constFind(key); hit != drawn.constEnd()) return *hit;
+  QSvgRenderer renderer(*at);
+  if (!renderer.isValid() || pixels <= 0) return {};
+  QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  QPainter painter(&image);
+  painter.setRenderHint(QPainter::Antialiasing);
+  renderer.render(&painter, QRectF(0, 0, pixels, pixels));
+  // The picture is one colour, its current colour: what it covers takes `color`.
+  painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+  painter.fillRect(image.rect(), color);
+  painter.end();
+  if (drawn.size() >= 256) drawn.clear();
+  drawn.insert(key, image);
+  return image;
+}
+
 tk::WidgetRef _ServiceBadge::build(tk::BuildContext& context) const {
   const tavik::ColorScheme scheme = tavik::BuildContextExtension::colorScheme(context);
   const QColor fill = background.value_or(tavik::SurfaceLevelExt::colorOf(tavik::SurfaceContext::raisedSurfaceLevel(context), scheme));
   QColor icon = iconColor.value_or(scheme.onSurfaceVariant);
   if (!iconColor && !active) icon.setAlphaF(icon.alphaF() * 0.38f);
   const ServiceBadgeDot geometry = serviceBadgeDotOf(size);
-  // The service's mark: its label's first letters, 0.56 of the badge, in the icon colour.
-  tk::TextStyle style = tavik::AppTextStyleExt::of(tavik::AppTextStyle::footnote, context, true);
-  style.color = icon;
-  style.fontSize = 0.56 * size * 0.62;
-  const QString label = serviceTargetLabel(target);
-  QString mark = label.left(1);
-  for (qsizetype i = 1; i < label.size(); ++i)
-    if (label[i].isUpper() || label[i] == u'+') {
-      mark += label[i];
-      break;
-    }
-  auto text = tk::make<tk::Text>(mark, style);
-  text->maxLines = 1;
-  auto picture = tk::make<tk::SizedBox>(0.56 * size, 0.56 * size, tk::make<tk::Center>(text));
+  // The service's picture, 0.56 of the badge, drawn at the screen's pixels.
+  const double extent = 0.56 * size;
+  const int pixels = int(std::ceil(extent * tk::MediaQuery::devicePixelRatioOf(context)));
+  auto picture = tk::make<tk::RawImage>(servicePicture(target, pixels, icon), extent);
   return tk::make<tk::ExcludeSemantics>(tk::make<tk::SizedBox>(
       size, size,
       tk::make<tk::CustomPaint>(std::make_shared<_BadgePainter>(fill, radius, dot, geometry.radius, geometry.gap),

@@ -5,6 +5,7 @@
 // cut into the bottom-right corner.
 
 #include <QColor>
+#include <QImage>
 
 #include <optional>
 
@@ -14,6 +15,10 @@
 #include "toolkit/widgets/component.h"
 
 namespace ov {
+
+// The service's picture (its asset, ":/" + serviceTargetIcon) drawn `pixels` square with its
+// current colour `color`; a null image when the asset does not draw.
+QImage servicePicture(ServiceTarget target, int pixels, QColor color);
 
 // The scheme's colour of a tone: on-surface-variant, success, warning or error.
 QColor serviceToneColor(ServiceTone tone, const tavik::ColorScheme& scheme);

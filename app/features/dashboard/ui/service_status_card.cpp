@@ -87,6 +87,7 @@ WidgetRef serviceCell(tk::BuildContext& context, const ServiceView& view, double
   tk::SemanticsProperties semantics;
   semantics.label = label;
   semantics.value = status.text;
+  semantics.liveRegion = tk::SemanticsLiveRegion::polite;  // a check that ends is told
   auto labelled = tk::make<tk::Semantics>(std::move(semantics), tooltip);
   labelled->container = true;
   return labelled;

@@ -224,6 +224,27 @@ TEST_F(LiveStatusViewTest, ForceRestartAsksInTheBandAndRestartsOnce) {
   EXPECT_FALSE(probe.showsText(QStringLiteral("Force restart the core?")));
 }
 
+// The open deck keeps the page under it from readers as its barrier keeps it from the pointer:
+// the page's button leaves the tree until the deck closes.
+TEST_F(LiveStatusViewTest, WhileTheDeckIsOpenThePageUnderItIsOutOfTheTree) {
+  int pressed = 0;
+  show(tk::make<tk::Stack>(std::vector<tk::WidgetRef>{
+      tk::make<tk::Center>(tk::make<tavik::TextButton>([&pressed] { ++pressed; }, tk::make<tk::Text>(QStringLiteral("Under the deck")))),
+      topRight(tk::make<LiveStatusButton>())}));
+  core(CoreStatus::disconnected);
+  ASSERT_TRUE(probe.shows(QStringLiteral("Under the deck"))) << probe.describe();
+  ASSERT_TRUE(probe.tap(QStringLiteral("Core stopped")));
+  ASSERT_TRUE(probe.shows(QStringLiteral("Restart core"))) << probe.describe();
+  EXPECT_FALSE(probe.shows(QStringLiteral("Under the deck"))) << probe.describe();
+  const std::optional<tk::SemanticsNode> barrier = probe.named(QStringLiteral("Close"));
+  ASSERT_TRUE(barrier && barrier->onTap);
+  barrier->onTap();
+  tester.pumpAndSettle();
+  EXPECT_FALSE(tester.findState<_LiveStatusDeckState>());
+  EXPECT_TRUE(probe.shows(QStringLiteral("Under the deck"))) << probe.describe();
+  EXPECT_EQ(pressed, 0);
+}
+
 TEST_F(LiveStatusViewTest, AFailedRestartShowsItsTextAsAnErrorBanner) {
   showButton();
   core(CoreStatus::disconnected);

@@ -4,6 +4,7 @@
 
 #include "app/features/dashboard/ui/dashboard_view.h"
 #include "app/providers/config.h"
+#include "toolkit/widgets/text.h"
 #include "tests/app/features/dashboard_ui/memory_fixture.h"
 #include "tests/app/tavik_ui/shapes/reference_image.h"
 
@@ -63,6 +64,34 @@ TEST_F(MemoryCardTest, TheColumnShowsTheCardWhenItIsStored) {
   auto ip = nodeShowing("Intranet IP"), memory = nodeShowing("Memory info");
   ASSERT_TRUE(ip && memory);
   EXPECT_LT(ip->rect.top(), memory->rect.top());
+}
+
+// The legend's entries stand on one line while they fit and wrap onto a second otherwise, the
+// second starting where the first does and 4 below it.
+TEST_F(MemoryCardTest, TheLegendWrapsWhenTheCardIsNarrow) {
+  connect();
+  auto rectOf = [this](const QString& text) {
+    tk::Element* e = tester.find([&](tk::Element& x) {
+      const auto* w = dynamic_cast<const tk::Text*>(&x.widget());
+      return w && w->data == text;
+    });
+    auto* box = e ? dynamic_cast<tk::RenderBox*>(e->findRenderObject()) : nullptr;
+    return box ? QRectF(box->localToGlobal(QPointF()), box->size()) : QRectF();
+  };
+  const std::pair<double, bool> cases[] = {{260, false}, {150, true}};
+  for (const auto& [width, wraps] : cases) {
+    SCOPED_TRACE(width);
+    showPolled(card(), DashboardDensity::compact, QSizeF(width, 170));
+    const QRectF app = rectOf(QStringLiteral("App")), core = rectOf(QStringLiteral("Core"));
+    ASSERT_FALSE(app.isNull() || core.isNull());
+    if (wraps) {
+      EXPECT_GE(core.top(), app.bottom() + 4);
+      EXPECT_DOUBLE_EQ(core.left(), app.left()) << "the second line starts where the first does";
+    } else {
+      EXPECT_DOUBLE_EQ(core.top(), app.top());
+      EXPECT_GT(core.left(), app.right() + 16);
+    }
+  }
 }
 
 TEST_F(MemoryCardTest, Pictures) {

@@ -102,14 +102,22 @@ TEST_F(MemorySheetTest, ReleasingReportsWhatWentDownOrThatItFailed) {
   EXPECT_TRUE(log.contains("releaseMemory error: "));
 }
 
-TEST_F(MemorySheetTest, ClosedWhileReleasingShowsNothing) {
+// The release outlives the sheet: a failure is still logged, though no banner tells it.
+TEST_F(MemorySheetTest, ClosedWhileReleasingShowsNothingButAFailureIsLogged) {
   connect();
-  showPolled(sheet(), DashboardDensity::mobile, QSizeF(420, 700));
-  pressRelease();
-  tester.pumpWidget(tk::make<tk::SizedBox>(0.0, 0.0));
-  advance(std::chrono::milliseconds(500));
-  EXPECT_EQ(core->gcCalls, 1);
-  EXPECT_TRUE(bannerTexts().isEmpty());
+  for (const bool fails : {false, true}) {
+    SCOPED_TRACE(fails ? "core.gc fails" : "core.gc succeeds");
+    core->gcFails = fails;
+    log.lines.clear();
+    showPolled(sheet(), DashboardDensity::mobile, QSizeF(420, 700));
+    const int calls = core->gcCalls;
+    pressRelease();
+    tester.pumpWidget(tk::make<tk::SizedBox>(0.0, 0.0));
+    advance(std::chrono::milliseconds(500));
+    EXPECT_EQ(core->gcCalls, calls + 1);
+    EXPECT_TRUE(bannerTexts().isEmpty());
+    EXPECT_EQ(log.contains("releaseMemory error: "), fails);
+  }
 }
 
 TEST_F(MemorySheetTest, TheCardOpensOneSheet) {

@@ -5,6 +5,7 @@
 
 #include "app/common/ui/app_localizations_scope.h"
 #include "app/features/dashboard/ui/dashboard_density_scope.h"
+#include "app/features/dashboard/ui/service_status_badge.h"
 #include "app/features/dashboard/ui/service_status_card.h"
 #include "app/providers/config.h"
 #include "app/providers/global_state.h"
@@ -118,6 +119,7 @@ TEST_F(ServiceStatusViewTest, ATimeoutReadsInTheErrorColourAndCountsAsAnIssue) {
   const tk::SemanticsNode* github = t.findByLabel(QStringLiteral("GitHub"));
   ASSERT_NE(github, nullptr);
   EXPECT_EQ(github->value, QStringLiteral("Timeout"));
+  EXPECT_EQ(github->liveRegion, tk::SemanticsLiveRegion::polite) << "a cell tells its changes as they come";
   EXPECT_EQ(t.findByLabel(QStringLiteral("Google"))->value, QStringLiteral("120 ms"));
   EXPECT_EQ(t.findByLabel(QStringLiteral("YouTube"))->value, QStringLiteral("Available"));
   EXPECT_EQ(t.findByLabel(QStringLiteral("ChatGPT"))->value, QStringLiteral("Not checked"));
@@ -185,6 +187,29 @@ TEST_F(ServiceStatusViewTest, FromTheCardToTheSheetAndTheManager) {
   EXPECT_FALSE(container().read(appSettingProvider).disabledServices.contains(QStringLiteral("google")))
       << "the last enabled service takes no tap";
   EXPECT_EQ(container().read(enabledServiceTargetsProvider), QList<T>{T::google});
+}
+
+// Each service's asset draws, in the colour asked for, and no two services share a picture.
+TEST(ServicePictures, EveryServiceDrawsAPictureOfItsOwnInTheIconColour) {
+  const QColor ink(40, 90, 160);
+  QList<QImage> drawn;
+  for (ServiceTarget target : allServiceTargets()) {
+    SCOPED_TRACE(serviceTargetId(target).toStdString());
+    const QImage picture = servicePicture(target, 24, ink);
+    ASSERT_EQ(picture.size(), QSize(24, 24));
+    int covered = 0;
+    for (int y = 0; y < 24; ++y)
+      for (int x = 0; x < 24; ++x) {
+        const QColor c = picture.pixelColor(x, y);
+        if (c.alpha() < 250) continue;
+        ++covered;
+        EXPECT_EQ(c.rgb(), ink.rgb()) << "one colour: the current one";
+      }
+    EXPECT_GT(covered, 24) << "the picture draws";
+    for (qsizetype i = 0; i < drawn.size(); ++i)
+      EXPECT_NE(drawn[i], picture) << "the same picture as " << serviceTargetId(allServiceTargets()[i]).toStdString();
+    drawn.append(picture);
+  }
 }
 
 TEST_F(ServiceStatusViewTest, Pictures) {
