@@ -94,8 +94,10 @@ def quick_edit(session, window, keys, text, what):
     first = text.split("\n", 1)[0]
     session.step("quick-edit")
     eventually(lambda: field_holding(window, first), 20, f"{what} typed")
-    # Leaving the quick edit stores its text.
+    # Leaving the quick edit asks whether to save its text; confirmed, it is stored.
     road.press(eventually(lambda: last_pressable(window, "Back"), 20, 'the quick edit\'s "Back"'))
+    eventually(lambda: showing(window, "Save the changes?"), 20, '"Save the changes?"')
+    press_named(window, "Confirm", 20)
     eventually(lambda: not field_holding(window, first), 30, "the quick edit left")
 
 

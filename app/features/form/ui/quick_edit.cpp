@@ -128,9 +128,22 @@ QCoro::Task<bool> quickEditLeave(QString original, QString edited, QuickEditAppl
   co_return co_await ask(messages.tip(), message + QStringLiteral("\n\n") + messages.discardChanges());
 }
 
+QCoro::Task<bool> quickEditAskAndLeave(QString original, QString edited, QuickEditApply apply,
+                                       std::optional<QString> invalidMessage, QuickEditSaveAsk saveAsk, QuickEditAsk ask) {
+  if (edited == original) co_return true;
+  const std::optional<bool> save = co_await saveAsk();
+  if (!save) co_return false;
+  if (!*save) co_return true;  // the changes are dropped
+  co_return co_await quickEditLeave(std::move(original), std::move(edited), std::move(apply), std::move(invalidMessage),
+                                    std::move(ask));
+}
+
 std::shared_ptr<EditorPage> quickEditPage(QuickEditApply apply, QString text, QString title,
                                           std::optional<QString> invalidMessage, Language language, EditorSchema schema,
-                                          QuickEditAsk ask) {
+                                          QuickEditAsk ask, QuickEditSaveAsk saveAsk) {
+  if (!saveAsk) {
+    saveAsk = []() -> QCoro::Task<std::optional<bool>> { co_return co_await awaitable(dialogs().showSaveChanges()); };
+  }
   if (!ask) {
     ask = [](QString dialogTitle, QString message) -> QCoro::Task<bool> {
       Completer<bool> answer;
@@ -148,9 +161,9 @@ std::shared_ptr<EditorPage> quickEditPage(QuickEditApply apply, QString text, QS
   page->language = language;
   page->schema = schema;
   page->readOnly = false;
-  page->onPop = [apply, text, invalidMessage, ask](tk::BuildContext&, QString, EditorContentRef content) -> QCoro::Task<bool> {
+  page->onPop = [apply, text, invalidMessage, ask, saveAsk](tk::BuildContext&, QString, EditorContentRef content) -> QCoro::Task<bool> {
     const QString edited = co_await content->readText();
-    co_return co_await quickEditLeave(text, edited, apply, invalidMessage, ask);
+    co_return co_await quickEditAskAndLeave(text, edited, apply, invalidMessage, saveAsk, ask);
   };
   return page;
 }

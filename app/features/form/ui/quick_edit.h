@@ -2,7 +2,8 @@
 
 // Editing a list, a map or a record as text: the texts, the apply steps that turn the edited
 // text back into values (naming the first three bad lines), and the answer to leaving the
-// editor: unchanged text closes without applying, a failing apply asks whether to discard.
+// editor: unchanged text closes without applying, changed text asks whether to save it, and a
+// failing apply asks whether to discard.
 
 #include "app/common/input_entries.h"
 #include "app/enum/editor.h"
@@ -51,15 +52,23 @@ QuickEditApply mapQuickEditApply(qsizetype maxKeyLength, qsizetype maxValueLengt
 QCoro::Task<bool> quickEditLeave(QString original, QString edited, QuickEditApply apply,
                                  std::optional<QString> invalidMessage, QuickEditAsk ask);
 
+// Asks "Save the changes?": true for "Confirm", false for "Cancel", none when dismissed.
+using QuickEditSaveAsk = std::function<QCoro::Task<std::optional<bool>>()>;
+// Leaving as the list pages do: changed text asks `saveAsk` first. "Confirm" goes on as
+// quickEditLeave, "Cancel" closes without applying, a dismissal stays; unchanged text closes.
+QCoro::Task<bool> quickEditAskAndLeave(QString original, QString edited, QuickEditApply apply,
+                                       std::optional<QString> invalidMessage, QuickEditSaveAsk saveAsk, QuickEditAsk ask);
+
 class EditorPage;
 
 // The editor page of a quick edit: `text` under `title`, no save of its own, not read-only;
-// leaving with changed text applies it, and a failure asks (through `ask`, by default the
-// app's destructive message dialog) whether to discard the edit.
+// leaving with changed text asks whether to save it (through `saveAsk`, by default the app's
+// "Save the changes?"), applies it when confirmed, and a failure asks (through `ask`, by
+// default the app's destructive message dialog) whether to discard the edit.
 std::shared_ptr<EditorPage> quickEditPage(QuickEditApply apply, QString text, QString title,
                                           std::optional<QString> invalidMessage = std::nullopt,
                                           Language language = Language::yaml, EditorSchema schema = EditorSchema::config,
-                                          QuickEditAsk ask = {});
+                                          QuickEditAsk ask = {}, QuickEditSaveAsk saveAsk = {});
 
 // Opens the quick-edit page over any sheet's pages of `context` (a card in the mobile layout,
 // else a fade page); completes with the value the page is closed with.

@@ -132,9 +132,14 @@ class CustomProxiesPageTest : public ProfilesViewTest {
   void leaveEditorWith(const QString& text) {
     ASSERT_TRUE(pumpUntil([&] { return editor() && editor()->controller(); })) << probe.describe();
     auto& document = editor()->controller()->document();
+    ASSERT_NE(document.text(), text);
     document.replace(0, document.length(), text);
     tester.pumpAndSettle();
     tavik::rootNavigatorKey()->currentState<tk::NavigatorState>()->maybePop();
+    settleView();
+    // Changed text is applied only once "Save the changes?" is confirmed.
+    ASSERT_TRUE(pumpUntil([&] { return showsText(u"Save the changes?"_s); })) << probe.describe();
+    ASSERT_TRUE(tap(u"Confirm"_s));
     settleView();
   }
 

@@ -5,6 +5,7 @@
 #include "app/common/future.h"
 #include "app/common/task_runner.h"
 #include "app/common/ui/app_localizations_scope.h"
+#include "app/common/ui/route_back.h"
 #include "app/features/editor/ui/completion_popup.h"
 #include "app/common/ui/scaffold/scaffold.h"
 #include "app/features/editor/ui/editor_page.h"
@@ -19,6 +20,7 @@
 #include "app/tavik_ui/strings/ui_localizations.h"
 
 #include "toolkit/navigation/navigator.h"
+#include "toolkit/rendering/semantics.h"
 #include "toolkit/widgets/basic.h"
 #include "toolkit/widgets/builders.h"
 #include "toolkit/widgets/text.h"
@@ -76,9 +78,13 @@ class EditorPageTest : public ::testing::Test {
         return tk::SizedBox::shrink();
       });
     });
+    // The app's navigator, where the dialogs service opens its questions; Escape asks it to go
+    // back, as in the app's window.
+    auto navigator = tk::make<tk::Navigator>(std::vector<tk::PageRef>{}, nullptr, std::vector<tk::RouteRef>{homeRoute},
+                                             tavik::rootNavigatorKey());
     tester.pumpWidget(tk::make<AppLocalizationsScope>(Locale{"en", {}, {}}, appLocalizationsDelegates(),
         tk::make<tavik::UiLocalizationsScope>(kitWords,
-            tk::make<tk::Navigator>(std::vector<tk::PageRef>{}, nullptr, std::vector<tk::RouteRef>{homeRoute}))));
+            tk::make<RouteBackScope>([this] { return nav; }, navigator))));
     nav = tester.findState<tk::NavigatorState>();
   }
   void push(std::shared_ptr<EditorPage> page) {
@@ -123,6 +129,15 @@ class EditorPageTest : public ::testing::Test {
     return nullptr;
   }
   std::shared_ptr<tavik::CodeAreaController> controller() { return state() ? state()->controller() : nullptr; }
+  // Taps the button labelled `label` (a dialog's); false when there is none.
+  bool tap(const QString& label) {
+    const tk::SemanticsNode tree = tk::buildSemanticsTree(tester.view().renderView());
+    const tk::SemanticsNode* button = tree.find([&](const tk::SemanticsNode& n) { return n.hasTap() && n.label == label; });
+    if (!button) return false;
+    button->onTap();
+    settle();
+    return true;
+  }
   void key(int k, Qt::KeyboardModifiers m = Qt::NoModifier, QString text = {}) {
     tk::FocusManager::instance().handleKeyEvent(tk::KeyEvent{tk::KeyEvent::Type::down, k, m, std::move(text)});
     tester.pump(16ms);
@@ -210,6 +225,11 @@ TEST_F(EditorPageTest, OpensEditsAndSavesAProfileFile) {
 TEST_F(EditorPageTest, QuickEditAppliesOnLeavingOnlyChangedText) {
   QList<QString> applied, asked;
   bool confirm = false;
+  int saveAsked = 0;
+  auto saveAsk = [&]() -> QCoro::Task<std::optional<bool>> {
+    ++saveAsked;
+    co_return true;
+  };
   auto apply = [&](QString text) -> QCoro::Task<void> {
     if (text.contains("bad")) throw MessageException("Line 1: bad");
     applied << text;
@@ -219,7 +239,8 @@ TEST_F(EditorPageTest, QuickEditAppliesOnLeavingOnlyChangedText) {
     asked << title + u'|' + message;
     co_return confirm;
   };
-  auto page = quickEditPage(apply, QStringLiteral("a"), QStringLiteral("Items"), std::nullopt, Language::text, EditorSchema::config, ask);
+  auto page = quickEditPage(apply, QStringLiteral("a"), QStringLiteral("Items"), std::nullopt, Language::text, EditorSchema::config, ask,
+                            saveAsk);
   push(page);
   ASSERT_TRUE(state() && state()->controller());
   EXPECT_FALSE(state()->readOnly());
@@ -248,6 +269,50 @@ TEST_F(EditorPageTest, QuickEditAppliesOnLeavingOnlyChangedText) {
   settle();
   EXPECT_NE(nav->currentRoute(), pageRoute.get());
   EXPECT_EQ(asked.size(), 3);
+  EXPECT_EQ(saveAsked, 4) << "every leave with changed text asked to save first";
+}
+
+TEST_F(EditorPageTest, EscapeOnAChangedQuickEditAsksWhetherToSaveIt) {
+  const struct {
+    const char* name;
+    std::optional<bool> answer;  // to "Save the changes?"
+    bool closes;
+    QList<QString> applied;
+  } cases[] = {
+      {"dismissed: stays", std::nullopt, false, {}},
+      {"Cancel: closes without applying", false, true, {}},
+      {"Confirm: applies and closes", true, true, {"ab"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QList<QString> applied;
+    int asked = 0;
+    auto apply = [&](QString text) -> QCoro::Task<void> {
+      applied << text;
+      co_return;
+    };
+    auto saveAsk = [&, answer = c.answer]() -> QCoro::Task<std::optional<bool>> {
+      ++asked;
+      co_return answer;
+    };
+    push(quickEditPage(apply, QStringLiteral("a"), QStringLiteral("Items"), std::nullopt, Language::text, EditorSchema::config, {},
+                       saveAsk));
+    ASSERT_TRUE(controller());
+    key(Qt::Key_Escape);
+    settle();
+    EXPECT_EQ(asked, 0) << "unchanged text is not asked about";
+    EXPECT_NE(nav->currentRoute(), pageRoute.get()) << "and leaves";
+    push(quickEditPage(apply, QStringLiteral("a"), QStringLiteral("Items"), std::nullopt, Language::text, EditorSchema::config, {},
+                       saveAsk));
+    ASSERT_TRUE(controller());
+    key(Qt::Key_End);
+    key(0, Qt::NoModifier, QStringLiteral("b"));
+    key(Qt::Key_Escape);
+    settle();
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(nav->currentRoute() != pageRoute.get(), c.closes);
+    EXPECT_EQ(applied, c.applied);
+  }
 }
 
 TEST_F(EditorPageTest, TheCompletionPopupListsAndAccepts) {
@@ -273,6 +338,34 @@ TEST_F(EditorPageTest, TheCompletionPopupListsAndAccepts) {
   tester.pump(16ms);
   EXPECT_FALSE(popup());
   EXPECT_TRUE(state()->controller()->document().text().startsWith(second));
+}
+
+TEST_F(EditorPageTest, ALineTypedFastWhileTheCompletionPopupOpensIsAllThere) {
+  for (const int interval : {15, 90}) {
+    SCOPED_TRACE(interval);
+    push(quickEditPage([](QString) -> QCoro::Task<void> { co_return; }, QString(), QStringLiteral("Rule"), std::nullopt,
+                       Language::yaml, EditorSchema::rules));
+    ASSERT_TRUE(controller());
+    const QString line = QStringLiteral("- MATCH,Out");
+    bool popupShown = false;
+    for (const QChar ch : line) {
+      // As a keyboard sends it: the key's code, Shift held for a capital.
+      int code = Qt::Key_Space;
+      if (ch.isLetter()) code = Qt::Key_A + (ch.toUpper().unicode() - u'A');
+      else if (ch == u'-') code = Qt::Key_Minus;
+      else if (ch == u',') code = Qt::Key_Comma;
+      const Qt::KeyboardModifiers held = ch.isUpper() ? Qt::ShiftModifier : Qt::NoModifier;
+      tk::FocusManager::instance().handleKeyEvent(tk::KeyEvent{tk::KeyEvent::Type::down, code, held, QString(ch)});
+      tk::FocusManager::instance().handleKeyEvent(tk::KeyEvent{tk::KeyEvent::Type::up, code, held, QString(ch)});
+      tester.pump(std::chrono::milliseconds(interval));
+      popupShown = popupShown || tester.find([](tk::Element& x) {
+        return dynamic_cast<const EditorCompletionPopup*>(&x.widget()) != nullptr;
+      });
+    }
+    settle();
+    EXPECT_TRUE(popupShown) << "the popup opened while the line was typed";
+    EXPECT_EQ(controller()->document().text(), line);
+  }
 }
 
 TEST_F(EditorPageTest, TitleChangesCountAsUnsavedAndTypingItBackIsClean) {
@@ -452,6 +545,7 @@ TEST_F(EditorPageTest, QuickEditOpensThroughTheRouterAndAppliesOnLeaving) {
   key(0, Qt::NoModifier, QStringLiteral("c"));
   nav->maybePop();
   settle();
+  ASSERT_TRUE(tap(QStringLiteral("Confirm"))) << "Save the changes?";
   EXPECT_EQ(applied, (QList<QList<QString>>{{"a", "b", "c"}}));
   EXPECT_TRUE(closed);
   EXPECT_FALSE(state());

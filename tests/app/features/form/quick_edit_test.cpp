@@ -1,5 +1,6 @@
 // Quick edit as text: the texts of lists and maps, the lines named for bad input, and what
-// leaving the editor does with unchanged, applied, cancelled and failing text.
+// leaving the editor does with unchanged, applied, cancelled and failing text, and with the
+// answers to "Save the changes?".
 
 #include "app/common/exception.h"
 #include "app/common/task_runner.h"
@@ -123,6 +124,43 @@ TEST(QuickEdit, LeavingAppliesOnlyChangedText) {
   asked.confirm = false;
   EXPECT_FALSE(run(quickEditLeave("old", "new", other, QStringLiteral("Not a group"), asked.ask())));
   EXPECT_EQ(asked.texts.back(), "Tip|Disk full\n\nDiscard the changes?");
+}
+
+TEST(QuickEdit, LeavingChangedTextAsksWhetherToSaveItFirst) {
+  const struct {
+    const char* name;
+    QString edited;
+    std::optional<bool> save;  // the answer to "Save the changes?"
+    bool applyFails;
+    bool leaves;
+    int asked;  // times "Save the changes?" was asked
+    QList<QString> applied;
+  } cases[] = {
+      {"unchanged text leaves unasked", "old", std::nullopt, false, true, 0, {}},
+      {"a dismissed question stays", "new", std::nullopt, false, false, 1, {}},
+      {"Cancel drops the changes", "new", false, false, true, 1, {}},
+      {"Confirm applies", "new", true, false, true, 1, {"new"}},
+      {"Confirm with a failing apply asks on", "new", true, true, false, 1, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QList<QString> applied;
+    const QuickEditApply apply = [&](QString text) -> QCoro::Task<void> {
+      if (c.applyFails) throw MessageException("Line 1: bad");
+      applied << text;
+      co_return;
+    };
+    int asked = 0;
+    const QuickEditSaveAsk saveAsk = [&]() -> QCoro::Task<std::optional<bool>> {
+      ++asked;
+      co_return c.save;
+    };
+    Asked discard;  // declines
+    EXPECT_EQ(run(quickEditAskAndLeave("old", c.edited, apply, std::nullopt, saveAsk, discard.ask())), c.leaves);
+    EXPECT_EQ(asked, c.asked);
+    EXPECT_EQ(applied, c.applied);
+    EXPECT_EQ(discard.texts.size(), c.applyFails ? 1 : 0);
+  }
 }
 
 }  // namespace

@@ -96,9 +96,14 @@ class NetworkViewTest : public FormViewTest {
     }
     ASSERT_TRUE(editor() && editor()->controller()) << describe();
     auto& document = editor()->controller()->document();
+    ASSERT_NE(document.text(), text);
     document.replace(0, document.length(), text);
     tester.pumpAndSettle();
     tavik::rootNavigatorKey()->currentState<tk::NavigatorState>()->maybePop();
+    settle();
+    // Changed text is applied only once "Save the changes?" is confirmed.
+    ASSERT_TRUE(showsText(u"Save the changes?"_s)) << describe();
+    tap(u"Confirm"_s);
     settle();
   }
   void settle() {

@@ -154,6 +154,7 @@ class OverridesViewTest : public ProfilesViewTest {
     auto* page = editor();
     if (!page || !page->controller()) return false;
     auto& document = page->controller()->document();
+    const bool changed = document.text() != text;
     document.replace(0, document.length(), text);
     tester.pumpAndSettle();
     tavik::rootNavigatorKey()->currentState<tk::NavigatorState>()->maybePop();
@@ -162,6 +163,9 @@ class OverridesViewTest : public ProfilesViewTest {
       tester.pump(std::chrono::milliseconds(16));
     }
     tester.pumpAndSettle();
+    settle();
+    // Changed text is applied only once "Save the changes?" is confirmed.
+    if (changed && !(showsText(QStringLiteral("Save the changes?")) && tapSettled(QStringLiteral("Confirm")))) return false;
     settle();
     return true;
   }
