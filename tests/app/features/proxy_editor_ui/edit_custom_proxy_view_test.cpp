@@ -100,6 +100,15 @@ class EditCustomProxyViewTest : public ProxiesViewFixture {
     tester.pumpAndSettle();
   }
 
+  // A new ss proxy named `name` that the core takes, typed into the form.
+  void fillAcceptedProxy(const QString& name) {
+    typeInto(u"Name"_s, name);
+    typeInto(u"Server"_s, u"127.0.0.1"_s);
+    typeInto(u"Port"_s, u"1080"_s);
+    editor()->updateField(ProxyField::cipher, Json("aes-128-gcm"));
+    typeInto(u"Password"_s, u"pw"_s);
+  }
+
   tk::BuildContext* home = nullptr;
   bool sheetClosed = false;
   ProviderSubscription proxiesBinding;
@@ -281,11 +290,7 @@ TEST_F(EditCustomProxyViewTest, ASaveTheCoreRefusesKeepsTheFormWithItsMessage) {
 
 TEST_F(EditCustomProxyViewTest, TwoQuickSavesStoreANewProxyOnce) {
   open(-1);
-  typeInto(u"Name"_s, u"once"_s);
-  typeInto(u"Server"_s, u"127.0.0.1"_s);
-  typeInto(u"Port"_s, u"1080"_s);
-  editor()->updateField(ProxyField::cipher, Json("aes-128-gcm"));
-  typeInto(u"Password"_s, u"pw"_s);
+  fillAcceptedProxy(u"once"_s);
   editor()->handleSave();
   editor()->handleSave();
   pumpUntil([&] { return sheetClosed; }, 10000);
@@ -412,11 +417,7 @@ TEST_F(EditCustomProxyViewTest, TheSaveWaitsForTheStoredProxiesBeforeCheckingThe
   proxiesBinding.close();
   container().notifier(customProxiesProvider).setValue(std::nullopt);
   open(-1);
-  typeInto(u"Name"_s, u"taken"_s);
-  typeInto(u"Server"_s, u"127.0.0.1"_s);
-  typeInto(u"Port"_s, u"8388"_s);
-  editor()->updateField(ProxyField::cipher, Json("aes-128-gcm"));
-  typeInto(u"Password"_s, u"pw"_s);
+  fillAcceptedProxy(u"taken"_s);
   ASSERT_TRUE(tapLabel(u"Save"_s));
   pumpUntil([] { return false; }, 300);
   settle();
