@@ -23,7 +23,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import road  # noqa: E402
 from road import RoadError, eventually  # noqa: E402
 from profiles_road import (Keyboard, close_profiles, focused_field, free_port, go_to, open_profiles,  # noqa: E402
-                           press_named, pressable, program_window, showing, switch_on)
+                           press_named, pressable, program_window, showing, switch_on, text_of)
 from proxies_road import (GROUP, SS_CIPHER, SS_PASSWORD, Sites, Upstreams, carried_by, select_card,  # noqa: E402
                           unfold_group)
 from settings_dns_road import Resolver, last_pressable  # noqa: E402
@@ -96,8 +96,8 @@ def quick_edit(session, window, keys, text, what):
     eventually(lambda: field_holding(window, first), 20, f"{what} typed")
     # Leaving the quick edit asks whether to save its text; confirmed, it is stored.
     road.press(eventually(lambda: last_pressable(window, "Back"), 20, 'the quick edit\'s "Back"'))
-    eventually(lambda: showing(window, "Save the changes?"), 20, '"Save the changes?"')
-    press_named(window, "Confirm", 20)
+    eventually(lambda: [a for a in road.walk(window) if "Save the changes?" in text_of(a)], 20, '"Save the changes?"')
+    road.press(eventually(lambda: road.find_all(window, "push button", "Confirm"), 20, 'the question\'s "Confirm"')[-1])
     eventually(lambda: not field_holding(window, first), 30, "the quick edit left")
 
 
