@@ -300,14 +300,15 @@ TEST_F(ConnectionListFixture, ACatchUpSpreadsTheRowsRebuildsOverFrames) {
   QList<TrackerInfo> all;
   for (int i = 0; i < 10; ++i) all.append(toLoopback(testing::idOf(i), 8000 + i, i));
   open(all);
-  const auto items = [this] {
-    std::set<const tk::Widget*> out;
+  // A row rebuilt with the changed record: known by what it shows, not by where it lives.
+  const auto rebuilt = [this] {
+    int n = 0;
     for (tk::Element* e : tester.findAll([](tk::Element& x) { return typeid(x.widget()) == typeid(TrackerInfoItem); }))
-      out.insert(&e->widget());
-    return out;
+      n += static_cast<const TrackerInfoItem&>(e->widget()).info.rulePayload == u"changed";
+    return n;
   };
-  const std::set<const tk::Widget*> before = items();
-  ASSERT_EQ(before.size(), 10u);
+  ASSERT_EQ(tester.findAll([](tk::Element& x) { return typeid(x.widget()) == typeid(TrackerInfoItem); }).size(), 10u);
+  ASSERT_EQ(rebuilt(), 0);
   for (TrackerInfo& c : all) c.rulePayload = QStringLiteral("changed");
   log = log.sync(all, DateTime::now());
   rows->catchUp(log);
@@ -315,8 +316,7 @@ TEST_F(ConnectionListFixture, ACatchUpSpreadsTheRowsRebuildsOverFrames) {
   int last = 0;
   for (int frame = 0; frame < 12; ++frame) {
     tester.pump(std::chrono::milliseconds(16));
-    int n = 0;
-    for (const tk::Widget* w : items()) n += !before.contains(w);
+    const int n = rebuilt();
     if (frame == 0) EXPECT_EQ(n, 0) << "nothing is rebuilt in the frame of the catch-up";
     EXPECT_LE(n - last, 4) << "frame " << frame;
     last = n;
