@@ -48,11 +48,12 @@ def build(session, program, story, base):
     press_named(window, "Save", 20)
     refused = text("customIssueNoProxySource")
     eventually_text(window, refused, 20, f'"{refused}"')
-    if not showing(window, "Add proxy group"):
-        raise RoadError("the group editor closed on a group with no member")
     session.step("group-refused")
     road.press(eventually(lambda: road.find_all(window, "push button", "Confirm"), 20, 'the alert\'s "Confirm"')[-1])
     eventually(lambda: not road.find_all(window, "push button", "Confirm"), 20, "the alert closed")
+    # The alert is modal: the editor under it is seen again once it has closed.
+    if not showing(window, "Add proxy group"):
+        raise RoadError("the group editor closed on a group with no member")
     for member in ("REJECT", "DIRECT"):
         pick_member(window, keys, member)
     session.step("members")
