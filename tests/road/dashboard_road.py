@@ -6,7 +6,8 @@ the subscription's usage from its header; the proxy is started from the dashboar
 through the mixed port moves the speed cards off "0 B/s" and the connection stats off 0; "Live
 connections" opens the requests page on the active connections; "Global" on the outbound mode card
 stores the global mode; "Live status" opens the deck on "Core running", whose "Force restart"
-turns the card into its question and "Cancel" turns it back; "Edit dashboard" moves the
+turns the card into its question and "Cancel" turns it back; nothing under the open deck can be
+pressed, and Escape closes it; "Edit dashboard" moves the
 outbound mode card to the end (removed and added back), "Done" leaves edit mode, and the order
 stays after the program starts again.
 
@@ -189,6 +190,13 @@ def run(session, program, started, base, mixed):
                             lambda: not showing(window, "Force restart the core?") and pressable(window, "Force restart"),
                             'the card turned back to "Force restart"')
     session.step("force restart cancelled")
+    # The deck is modal: the page under it cannot be pressed through the bus until it closes.
+    if pressable(window, "Edit dashboard") or pressable(window, "Global"):
+        raise RoadError("the page under the open deck can be pressed:\n" + road.describe(window))
+    keys._key("Escape")
+    eventually(lambda: not pressable(window, "Force restart") and pressable(window, "Edit dashboard"), 20,
+               "the deck closed and the page back")
+    session.step("deck closed")
 
 
 

@@ -48,11 +48,12 @@ def build(session, program, story, base):
     refused = text("customIssueNoProxySource")
     road.press_until_effect(lambda: pressable(window, "Save"),
                             lambda: holding_text(window, refused), f'"{refused}" once saved')
-    if not showing(window, "Add proxy group"):
-        raise RoadError("the group editor closed on a group with no member")
     session.step("group-refused")
     road.press_until_effect(lambda: (road.find_all(window, "push button", "Confirm") or [None])[-1],
                             lambda: not road.find_all(window, "push button", "Confirm"), "the alert closed")
+    # The alert is modal: the editor under it is seen again once it has closed.
+    eventually(lambda: showing(window, "Add proxy group"), 10,
+               "the group editor, still open on a group with no member, once the alert closed")
     for member in ("REJECT", "DIRECT"):
         pick_member(window, keys, member)
     session.step("members")
