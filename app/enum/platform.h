@@ -25,5 +25,8 @@ struct EnumTraits<SupportPlatform> {
 // (dashboard cards, platform-specific defaults) decides as it would there, so this is always
 // Windows, also on this Linux build.
 SupportPlatform currentPlatform();
+// The system this copy runs on, which decides the rows and texts that exist only on some
+// systems (a Windows helper program, a location permission).
+SupportPlatform hostPlatform();
 
 }  // namespace ov

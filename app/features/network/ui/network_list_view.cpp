@@ -103,12 +103,14 @@ WidgetRef networkOpenRow(const QString& title, std::function<void()> onTap) {
 }
 
 // "System": the system proxy, PAC mode, then the PAC script while PAC mode is on or the bypass
-// list in its place, and the loopback exemption.
+// list in its place, and on Windows the loopback exemption (a Windows program for Windows apps).
 class SystemProxySection final : public tk::StatefulWidget {
  public:
-  SystemProxySection(RunElevated runElevated, QString appDir) : runElevated(std::move(runElevated)), appDir(std::move(appDir)) {}
+  SystemProxySection(RunElevated runElevated, QString appDir, SupportPlatform platform)
+      : runElevated(std::move(runElevated)), appDir(std::move(appDir)), platform(platform) {}
   RunElevated runElevated;
   QString appDir;
+  SupportPlatform platform;
   std::unique_ptr<tk::StateBase> createState() const override;
 };
 
@@ -120,7 +122,8 @@ class SystemProxySectionState final : public tk::State<SystemProxySection> {
     std::vector<WidgetRef> rows{networkToggle(&NetworkProps::systemProxy, [](const AppLocalizations& m) { return m.systemProxy(); }),
                                 networkToggle(&NetworkProps::pacMode, [](const AppLocalizations& m) { return m.pacMode(); })};
     rows.push_back(pacMode ? networkOpenRow(t.pacScript(), _guard.bind([this] { editPacScript(); })) : bypassDomainRow(context, t));
-    rows.push_back(networkOpenRow(t.loopback(), _guard.bind([this] { startLoopback(); })));
+    if (widget().platform == SupportPlatform::Windows)
+      rows.push_back(networkOpenRow(t.loopback(), _guard.bind([this] { startLoopback(); })));
     return tavik::generateSection(rows, {.atTop = true, .footer = std::nullopt, .last = false, .title = t.system()});
   }
 
@@ -245,7 +248,7 @@ WidgetRef outboundSection(const AppLocalizations& t) {
 WidgetRef NetworkListView::build(tk::BuildContext& context) const {
   const AppLocalizations t = AppLocalizations::of(context);
   auto column = tk::make<tk::Column>(std::vector<WidgetRef>{
-      tk::make<SystemProxySection>(runElevated, appDir.value_or(AppPath::executableDirPath())), tk::make<NetworkOptionsSection>(),
+      tk::make<SystemProxySection>(runElevated, appDir.value_or(AppPath::executableDirPath()), platform), tk::make<NetworkOptionsSection>(),
       tk::make<TunSection>(), outboundSection(t)});
   column->crossAxisAlignment = tk::CrossAxisAlignment::stretch;
   const tavik::ListInsets insets = tavik::ListInsets::of(context);

@@ -8,6 +8,7 @@
 
 #include <optional>
 
+#include "app/enum/platform.h"
 #include "app/features/network/network_settings.h"
 #include "toolkit/widgets/component.h"
 
@@ -19,6 +20,8 @@ class NetworkListView final : public tk::StatelessWidget {
   RunElevated runElevated;
   // Where the loopback program lies; none: the folder of the running executable.
   std::optional<QString> appDir;
+  // The system whose rows the page shows.
+  SupportPlatform platform = hostPlatform();
   tk::WidgetRef build(tk::BuildContext& context) const override;
 };
 

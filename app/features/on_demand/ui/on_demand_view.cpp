@@ -166,10 +166,15 @@ WidgetRef OnDemandViewState::build(tk::BuildContext& context) {
   const bool selectionMode = !watchedSelection.isEmpty();
   const bool granted = _watches.watch(context, locationPermissionsProvider) == WifiSsidPermission::granted;
 
-  auto permissionRow = tk::make<tavik::DecorationListItem>(onDemandTwoLineText(context, t.locationPermission()));
-  permissionRow->trailing = authorizeButtonOf(context, granted, _guard.bind([this] { handleRequestLocationPermission(); }));
-  auto prerequisites = tavik::generateSection(
-      {permissionRow}, {.atTop = true, .footer = t.locationPermissionDesc(), .last = false, .title = t.prerequisites()});
+  // Linux reads the Wi-Fi name without any permission: there is no prerequisite to show.
+  const bool permissionNeeded = widget().platform != SupportPlatform::Linux;
+  std::vector<WidgetRef> top;
+  if (permissionNeeded) {
+    auto permissionRow = tk::make<tavik::DecorationListItem>(onDemandTwoLineText(context, t.locationPermission()));
+    permissionRow->trailing = authorizeButtonOf(context, granted, _guard.bind([this] { handleRequestLocationPermission(); }));
+    top.push_back(tavik::generateSection(
+        {permissionRow}, {.atTop = true, .footer = t.locationPermissionDesc(), .last = false, .title = t.prerequisites()}));
+  }
 
   std::vector<WidgetRef> actions;
   if (selectionMode) {
@@ -182,8 +187,8 @@ WidgetRef OnDemandViewState::build(tk::BuildContext& context) {
   actionRow->mainAxisSize = tk::MainAxisSize::min;
   auto header = tk::make<tavik::ListHeader>(t.excludeSsids());
   header->trailing = actionRow;
-
-  std::vector<WidgetRef> top{prerequisites, header};
+  header->atTop = !permissionNeeded;
+  top.push_back(header);
   if (list.isEmpty()) {
     auto empty = tk::make<tavik::NullStatus>(illustrationOf(NullStatusIllustration::wifi));
     empty->title = t.ssidsEmpty();

@@ -1,8 +1,8 @@
 #pragma once
 
-// The "On demand" page: the location permission that reading the Wi-Fi name needs, and the
-// SSIDs on which the proxy stands aside. The selection lives in the shared selected items under
-// a key of this page's own.
+// The "On demand" page: the location permission that reading the Wi-Fi name needs (where the
+// system has one), and the SSIDs on which the proxy stands aside. The selection lives in the
+// shared selected items under a key of this page's own.
 
 #include <QList>
 #include <QSet>
@@ -13,6 +13,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "app/common/ui/state_scope.h"
+#include "app/enum/platform.h"
 #include "app/tavik_ui/guard/view_guard.h"
 #include "toolkit/widgets/component.h"
 
@@ -21,6 +22,8 @@ namespace ov {
 class OnDemandView final : public tk::StatefulWidget {
  public:
   explicit OnDemandView(tk::KeyRef key = nullptr) : tk::StatefulWidget(std::move(key)) {}
+  // The system whose prerequisites the page shows.
+  SupportPlatform platform = hostPlatform();
   std::unique_ptr<tk::StateBase> createState() const override;
 };
 

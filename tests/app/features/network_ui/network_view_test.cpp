@@ -57,6 +57,7 @@ class NetworkViewTest : public FormViewTest {
   void open(tk::Brightness b = tk::Brightness::light) {
     auto view = tk::make<NetworkListView>();
     view->appDir = programDir.path();
+    view->platform = platform;
     view->runElevated = [this](QString program, QStringList arguments) -> QCoro::Task<bool> {
       elevated.append(QStringList{program} + arguments);
       co_return elevationStarts;
@@ -126,6 +127,8 @@ class NetworkViewTest : public FormViewTest {
   QTemporaryDir programDir;
   QList<QStringList> elevated;
   bool elevationStarts = true;
+  // The page as Windows shows it, unless a test asks for another system's.
+  SupportPlatform platform = SupportPlatform::Windows;
 };
 
 TEST_F(NetworkViewTest, TheFourSectionsInTheirOrder) {
@@ -157,6 +160,21 @@ TEST_F(NetworkViewTest, TheFourSectionsInTheirOrder) {
   EXPECT_FALSE(shows(u"Interface name"_s));
   EXPECT_TRUE(shows(u"15 seconds"_s)) << "keep-alive idle's default";
   EXPECT_TRUE(shows(u"30 seconds"_s)) << "keep-alive interval's default";
+}
+
+TEST_F(NetworkViewTest, OnLinuxTheSystemSectionHasNoLoopbackExemption) {
+  resize({500, 2000});  // the whole page on screen
+  platform = SupportPlatform::Linux;
+  placeLoopbackProgram();  // even a program in place does not bring the Windows row back
+  for (const bool pac : {false, true}) {
+    storeNetwork([pac](NetworkProps& p) { p.pacMode = pac; });
+    open();
+    const QString kept = pac ? u"PAC script"_s : u"Bypass domains"_s;
+    EXPECT_TRUE(shows(kept)) << describe();
+    EXPECT_FALSE(showsText(u"loopback"_s)) << "PAC mode " << pac << "\n" << describe();
+    EXPECT_TRUE(shows(u"TUN"_s)) << "the sections after it stay";
+  }
+  EXPECT_TRUE(elevated.isEmpty());
 }
 
 TEST_F(NetworkViewTest, PacModePutsThePacScriptInTheBypassRowsPlaceAndBringsTheListBackUnchanged) {

@@ -38,7 +38,12 @@ class OnDemandViewTest : public ToolsFixture {
   }
   void open(QList<QString> ssids = {u"Home"_s, u"Office"_s, u"Cafe"_s}) {
     container().notifier(excludeSSIDsProvider).setValue(std::move(ssids));
-    mount(tk::make<OnDemandView>());
+    mount(viewFor(platform));
+  }
+  static tk::WidgetRef viewFor(SupportPlatform platform) {
+    auto view = tk::make<OnDemandView>();
+    view->platform = platform;
+    return view;
   }
   OnDemandViewState* page() { return tester.findState<OnDemandViewState>(); }
   tavik::InputDialogState* dialog() { return tester.findState<tavik::InputDialogState>(); }
@@ -69,6 +74,8 @@ class OnDemandViewTest : public ToolsFixture {
   }
 
   std::shared_ptr<OnDemandWifiAnswers> wifi = std::make_shared<OnDemandWifiAnswers>();
+  // The page as Windows shows it, unless a test asks for another system's.
+  SupportPlatform platform = SupportPlatform::Windows;
 };
 
 TEST_F(OnDemandViewTest, AnEditedSsidMovesLastAndAnUnchangedOneChangesNothing) {
@@ -184,12 +191,26 @@ TEST_F(OnDemandViewTest, ThePermissionButtonAsksOnlyWhatItMust) {
   EXPECT_TRUE(probe.shows(u"Authorized"_s)) << probe.describe();
 }
 
+TEST_F(OnDemandViewTest, OnLinuxNoLocationPermissionIsShownAndTheListStillWorks) {
+  platform = SupportPlatform::Linux;
+  for (const WifiSsidPermission state : {WifiSsidPermission::granted, WifiSsidPermission::denied}) {
+    open();
+    permission(state);
+    for (const QString& text : {u"Prerequisites"_s, u"Location permission"_s, u"Android"_s, u"Authorized"_s, u"Tap to authorize"_s})
+      EXPECT_FALSE(probe.showsText(text)) << text.toStdString() << "\n" << probe.describe();
+    EXPECT_TRUE(probe.showsText(u"Exclude SSIDs"_s)) << probe.describe();
+  }
+  EXPECT_FALSE(enter(std::nullopt, u"Lab"_s)) << probe.describe();
+  EXPECT_EQ(ssids(), (QList<QString>{u"Home"_s, u"Office"_s, u"Cafe"_s, u"Lab"_s}));
+  EXPECT_EQ(wifi->requests, 0);
+}
+
 TEST_F(OnDemandViewTest, Pictures) {
   for (const bool empty : {false, true}) {
     for (const tk::Brightness b : {tk::Brightness::light, tk::Brightness::dark}) {
       container().notifier(excludeSSIDsProvider).setValue(empty ? QList<QString>{} : QList<QString>{u"Home"_s, u"Office"_s, u"Cafe"_s});
       permission(empty ? WifiSsidPermission::granted : WifiSsidPermission::denied);
-      mount(tk::make<OnDemandView>(), QSizeF(400, 760), b);
+      mount(viewFor(platform), QSizeF(400, 760), b);
       if (!empty) {
         page()->handleToggle(u"Office"_s);
         tester.pumpAndSettle();
