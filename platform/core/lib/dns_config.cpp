@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -141,6 +142,27 @@ void readCacheAndTimings(const YAML::Node& node, DnsConfig& d) {
 
 }  // namespace
 
+std::string resolvConfPath() {
+  const char* path = std::getenv("OV_RESOLV_CONF");
+  return path && *path ? path : kResolvConfPath;
+}
+
+std::vector<boost::asio::ip::address> readResolvConf(const std::string& path) {
+  std::vector<boost::asio::ip::address> out;
+  std::ifstream in(path);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (const size_t comment = line.find_first_of("#;"); comment != std::string::npos) line.resize(comment);
+    std::istringstream words(line);
+    std::string key, value;
+    if (!(words >> key >> value) || key != "nameserver") continue;
+    boost::system::error_code ec;
+    const auto a = boost::asio::ip::make_address(value, ec);
+    if (!ec) out.push_back(a);
+  }
+  return out;
+}
+
 std::map<std::string, std::string> readSystemHosts(const std::string& path) {
   std::map<std::string, std::string> names;
   std::ifstream in(path);
@@ -226,8 +248,14 @@ NameServer parseNameServer(const std::string& text) {
     n.scheme = rest.substr(0, sep);
     rest = rest.substr(sep + 3);
   }
+  // The system's own resolvers, found when asked.
+  if (n.scheme == "system") {
+    if (!rest.empty()) throw ConfigError("nameserver \"" + text + "\": system:// names no address");
+    n.port = 0;
+    return n;
+  }
   if (n.scheme != "udp" && n.scheme != "tcp" && n.scheme != "https" && n.scheme != "tls")
-    throw ConfigError("nameserver \"" + text + "\": only DNS over udp, tcp, https and tls is spoken");
+    throw ConfigError("nameserver \"" + text + "\": only DNS over udp, tcp, https and tls, and system://, is spoken");
   n.port = n.scheme == "https" ? 443 : n.scheme == "tls" ? 853 : 53;
   // "#…": dial options; of them the core acts on skip-cert-verify only.
   if (const size_t hash = rest.find('#'); hash != std::string::npos) {
