@@ -249,7 +249,9 @@ asio::awaitable<std::optional<DnsAnswer>> Resolver::ask(NameServer server, std::
 }
 
 bool Resolver::reachesThisCore(const address& server) const {
-  if (_listener && _listener->port() == 53 && (_listener->address().is_unspecified() || _listener->address() == server)) return true;
+  // Listening on every address covers this machine's own; of them loopback is known without asking.
+  const auto own = [&](const address& at) { return at.is_unspecified() ? server.is_loopback() : at == server; };
+  if (_listener && _listener->port() == 53 && own(_listener->address())) return true;
   if (!fakeIpMode()) return false;
   for (const std::string& range : {_dns.fakeIpRange, _dns.fakeIpRange6}) {
     const size_t slash = range.find('/');

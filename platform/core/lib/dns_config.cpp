@@ -140,6 +140,18 @@ void readCacheAndTimings(const YAML::Node& node, DnsConfig& d) {
     d.skipped.push_back("prefer-h3 is not carried out: DNS over HTTPS is asked over HTTP/1.1, the core has no HTTP/3 client");
 }
 
+// Each line of a system file, its comment (from any of `comment` on) cut off, as words.
+template <typename Take>
+void eachLineOfWords(const std::string& path, const char* comment, Take take) {
+  std::ifstream in(path);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (const size_t at = line.find_first_of(comment); at != std::string::npos) line.resize(at);
+    std::istringstream words(line);
+    take(words);
+  }
+}
+
 }  // namespace
 
 std::string resolvConfPath() {
@@ -149,35 +161,27 @@ std::string resolvConfPath() {
 
 std::vector<boost::asio::ip::address> readResolvConf(const std::string& path) {
   std::vector<boost::asio::ip::address> out;
-  std::ifstream in(path);
-  std::string line;
-  while (std::getline(in, line)) {
-    if (const size_t comment = line.find_first_of("#;"); comment != std::string::npos) line.resize(comment);
-    std::istringstream words(line);
+  eachLineOfWords(path, "#;", [&](std::istringstream& words) {
     std::string key, value;
-    if (!(words >> key >> value) || key != "nameserver") continue;
+    if (!(words >> key >> value) || key != "nameserver") return;
     boost::system::error_code ec;
     const auto a = boost::asio::ip::make_address(value, ec);
     if (!ec) out.push_back(a);
-  }
+  });
   return out;
 }
 
 std::map<std::string, std::string> readSystemHosts(const std::string& path) {
   std::map<std::string, std::string> names;
-  std::ifstream in(path);
-  std::string line;
-  while (std::getline(in, line)) {
-    if (const size_t hash = line.find('#'); hash != std::string::npos) line.resize(hash);
-    std::istringstream words(line);
+  eachLineOfWords(path, "#", [&](std::istringstream& words) {
     std::string address, name;
-    if (!(words >> address)) continue;
+    if (!(words >> address)) return;
     boost::system::error_code ec;
     boost::asio::ip::make_address(address, ec);
-    if (ec) continue;
+    if (ec) return;
     // The first line naming a name answers it, as the system's own lookup takes it.
     while (words >> name) names.emplace(lowerCopy(name), address);
-  }
+  });
   return names;
 }
 
