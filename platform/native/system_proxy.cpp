@@ -31,6 +31,15 @@ std::string gvariantList(const std::vector<std::string>& items) {
   return out + "]";
 }
 
+// The stored script names the local port by a marker; clients read the served file as it is.
+std::string fillPacMarkers(std::string script, uint32_t port) {
+  static const std::string marker = "%mixed-port%";
+  const std::string value = std::to_string(port);
+  for (size_t at = script.find(marker); at != std::string::npos; at = script.find(marker, at + value.size()))
+    script.replace(at, marker.size(), value);
+  return script;
+}
+
 std::string oneLine(std::string s) {
   for (char& c : s)
     if (c == '\n' || c == '\r') c = ' ';
@@ -95,7 +104,7 @@ bool SystemProxy::start(uint32_t port, const std::vector<std::string>& bypass, c
   state.port = port;
   state.bypass = bypass;
   if (pacScript) {
-    if (!writeFileAtomically(pacFile(), *pacScript, 0644)) return false;
+    if (!writeFileAtomically(pacFile(), fillPacMarkers(*pacScript, port), 0644)) return false;
     state.pacFile = pacFile();
   }
   bool ok = true;

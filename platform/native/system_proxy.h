@@ -26,7 +26,7 @@ public:
   SystemProxy(CommandRunner& commands, DesktopPaths paths) : _commands(commands), _paths(std::move(paths)) {}
 
   // Points the system at 127.0.0.1:<port> (HTTP, HTTPS and SOCKS), or at the PAC script when
-  // one is given. True when every step succeeded.
+  // one is given ("%mixed-port%" in it becomes <port>). True when every step succeeded.
   bool start(uint32_t port, const std::vector<std::string>& bypass, const std::optional<std::string>& pacScript);
   // Turns the system proxy off. True when every step succeeded.
   bool stop();

@@ -13,9 +13,11 @@
 #include <boost/asio/write.hpp>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <random>
 
+#include "platform/core/lib/dns_config.h"
 #include "platform/core/lib/dns_transport.h"
 #include "platform/core/lib/dns_wire.h"
 #include "platform/core/lib/rules.h"
@@ -124,6 +126,7 @@ Resolver::Resolver(asio::any_io_executor executor, const CoreLog& log) : _execut
 
 void Resolver::configure(const Config& config) {
   _dns = config.dns;
+  _listener = dnsListenEndpoint(config);
   _hosts = config.hosts;
   _ipv6 = config.general.ipv6;
   // Answers of other servers do not carry over.
@@ -171,6 +174,7 @@ asio::awaitable<std::optional<DnsAnswer>> Resolver::ask(NameServer server, std::
     error = e.what();
     co_return std::nullopt;
   }
+  if (server.scheme == "system") co_return co_await askSystemServers(name, type, error);
   if (server.scheme == "https" || server.scheme == "tls") {
     std::string message, failure;
     const std::vector<address> at = co_await serverAddresses(server);
@@ -242,6 +246,40 @@ asio::awaitable<std::optional<DnsAnswer>> Resolver::ask(NameServer server, std::
   }
   deadline.cancel();
   co_return answer;
+}
+
+bool Resolver::reachesThisCore(const address& server) const {
+  // Listening on every address covers this machine's own; of them loopback is known without asking.
+  const auto own = [&](const address& at) { return at.is_unspecified() ? server.is_loopback() : at == server; };
+  if (_listener && _listener->port() == 53 && own(_listener->address())) return true;
+  if (!fakeIpMode()) return false;
+  for (const std::string& range : {_dns.fakeIpRange, _dns.fakeIpRange6}) {
+    const size_t slash = range.find('/');
+    boost::system::error_code ec;
+    const address network = asio::ip::make_address(range.substr(0, slash), ec);
+    if (ec || slash == std::string::npos) continue;
+    if (inCidr(server, network, unsigned(std::atoi(range.c_str() + slash + 1)))) return true;
+  }
+  return false;
+}
+
+asio::awaitable<std::optional<DnsAnswer>> Resolver::askSystemServers(std::string name, uint16_t type, std::string& error) {
+  const std::string path = resolvConfPath();
+  std::vector<address> servers = readResolvConf(path);
+  std::erase_if(servers, [this](const address& a) { return reachesThisCore(a); });
+  if (servers.empty()) {
+    error = "no nameserver in " + path + " but the core's own";
+    co_return std::nullopt;
+  }
+  for (const address& a : servers) {
+    NameServer plain;
+    plain.scheme = "udp";
+    plain.host = a.to_string();
+    plain.text = "system://";
+    std::optional<DnsAnswer> answer = co_await ask(plain, name, type, error);
+    if (answer) co_return answer;
+  }
+  co_return std::nullopt;
 }
 
 asio::awaitable<Resolution> Resolver::system(std::string name, std::string initiator) {

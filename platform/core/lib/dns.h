@@ -10,6 +10,7 @@
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/ip/address.hpp>
+#include <boost/asio/ip/udp.hpp>
 
 #include <chrono>
 #include <cstdint>
@@ -81,6 +82,11 @@ private:
   boost::asio::awaitable<std::optional<DnsAnswer>> ask(NameServer server, std::string name, uint16_t type,
                                                       std::string& error);
   boost::asio::awaitable<Resolution> system(std::string name, std::string initiator);
+  // "system://": the system's resolvers in turn, those of the core's own making left out.
+  boost::asio::awaitable<std::optional<DnsAnswer>> askSystemServers(std::string name, uint16_t type, std::string& error);
+  // Whether a query sent to `server` (port 53) would come back to this core: its DNS listener,
+  // or an address of its fake-ip ranges.
+  bool reachesThisCore(const boost::asio::ip::address& server) const;
   // One record type of a name: the cache, else `servers` (and the fallback when the answer is
   // polluted and `checkFallback`).
   boost::asio::awaitable<Resolution> lookup(std::string name, uint16_t type, std::string initiator, std::vector<NameServer> servers,
@@ -107,6 +113,7 @@ private:
   const CoreLog& _log;
   EventSink _events;
   DnsConfig _dns;
+  std::optional<boost::asio::ip::udp::endpoint> _listener;  // the core's own DNS server
   std::map<std::string, HostsEntry> _hosts;
   // Aliases followed for one name at most: a longer chain (or one that comes back) answers nothing.
   static constexpr int kMaxHostsAliases = 8;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -139,23 +140,48 @@ void readCacheAndTimings(const YAML::Node& node, DnsConfig& d) {
     d.skipped.push_back("prefer-h3 is not carried out: DNS over HTTPS is asked over HTTP/1.1, the core has no HTTP/3 client");
 }
 
-}  // namespace
-
-std::map<std::string, std::string> readSystemHosts(const std::string& path) {
-  std::map<std::string, std::string> names;
+// Each line of a system file, its comment (from any of `comment` on) cut off, as words.
+template <typename Take>
+void eachLineOfWords(const std::string& path, const char* comment, Take take) {
   std::ifstream in(path);
   std::string line;
   while (std::getline(in, line)) {
-    if (const size_t hash = line.find('#'); hash != std::string::npos) line.resize(hash);
+    if (const size_t at = line.find_first_of(comment); at != std::string::npos) line.resize(at);
     std::istringstream words(line);
+    take(words);
+  }
+}
+
+}  // namespace
+
+std::string resolvConfPath() {
+  const char* path = std::getenv("OV_RESOLV_CONF");
+  return path && *path ? path : kResolvConfPath;
+}
+
+std::vector<boost::asio::ip::address> readResolvConf(const std::string& path) {
+  std::vector<boost::asio::ip::address> out;
+  eachLineOfWords(path, "#;", [&](std::istringstream& words) {
+    std::string key, value;
+    if (!(words >> key >> value) || key != "nameserver") return;
+    boost::system::error_code ec;
+    const auto a = boost::asio::ip::make_address(value, ec);
+    if (!ec) out.push_back(a);
+  });
+  return out;
+}
+
+std::map<std::string, std::string> readSystemHosts(const std::string& path) {
+  std::map<std::string, std::string> names;
+  eachLineOfWords(path, "#", [&](std::istringstream& words) {
     std::string address, name;
-    if (!(words >> address)) continue;
+    if (!(words >> address)) return;
     boost::system::error_code ec;
     boost::asio::ip::make_address(address, ec);
-    if (ec) continue;
+    if (ec) return;
     // The first line naming a name answers it, as the system's own lookup takes it.
     while (words >> name) names.emplace(lowerCopy(name), address);
-  }
+  });
   return names;
 }
 
@@ -226,8 +252,14 @@ NameServer parseNameServer(const std::string& text) {
     n.scheme = rest.substr(0, sep);
     rest = rest.substr(sep + 3);
   }
+  // The system's own resolvers, found when asked.
+  if (n.scheme == "system") {
+    if (!rest.empty()) throw ConfigError("nameserver \"" + text + "\": system:// names no address");
+    n.port = 0;
+    return n;
+  }
   if (n.scheme != "udp" && n.scheme != "tcp" && n.scheme != "https" && n.scheme != "tls")
-    throw ConfigError("nameserver \"" + text + "\": only DNS over udp, tcp, https and tls is spoken");
+    throw ConfigError("nameserver \"" + text + "\": only DNS over udp, tcp, https and tls, and system://, is spoken");
   n.port = n.scheme == "https" ? 443 : n.scheme == "tls" ? 853 : 53;
   // "#…": dial options; of them the core acts on skip-cert-verify only.
   if (const size_t hash = rest.find('#'); hash != std::string::npos) {

@@ -36,6 +36,13 @@ inline constexpr const char* kSystemHostsPath = "/etc/hosts";
 // the file cannot be read.
 std::map<std::string, std::string> readSystemHosts(const std::string& path);
 
+// The resolvers a "system://" nameserver asks: the ones the system's resolver file names, read
+// at each query. OV_RESOLV_CONF, when set, names another file.
+inline constexpr const char* kResolvConfPath = "/etc/resolv.conf";
+std::string resolvConfPath();
+// The addresses of a resolver file's "nameserver" lines, in order; nothing when it cannot be read.
+std::vector<boost::asio::ip::address> readResolvConf(const std::string& path);
+
 // The configuration's "hosts": a name's address, list of addresses, or a domain name that
 // answers in its place. Throws ConfigError naming the entry whose value is none of these.
 std::map<std::string, HostsEntry> readHosts(const YAML::Node& node);

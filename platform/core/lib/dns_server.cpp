@@ -253,14 +253,8 @@ uint16_t DnsServer::port() const {
   return ec ? 0 : endpoint.port();
 }
 
-void DnsServer::apply(const Config& config) {
-  const DnsConfig& dns = config.dns;
-  if (!dns.enable || dns.listen.empty()) {
-    stop();
-    return;
-  }
+std::optional<udp::endpoint> parseDnsListen(const std::string& listen) {
   std::string host, portText;
-  const std::string& listen = dns.listen;
   if (!listen.empty() && listen.front() == '[') {
     const size_t close = listen.find(']');
     if (close != std::string::npos) host = listen.substr(1, close - 1);
@@ -275,17 +269,35 @@ void DnsServer::apply(const Config& config) {
   } catch (const std::exception&) {
   }
   boost::system::error_code ec;
-  address bindTo = host.empty() ? address(asio::ip::address_v4::any()) : asio::ip::make_address(host, ec);
-  if (ec || port < 0 || port > 65535 || std::to_string(port) != portText) {
+  const address bindTo = host.empty() ? address(asio::ip::address_v4::any()) : asio::ip::make_address(host, ec);
+  if (ec || port < 0 || port > 65535 || std::to_string(port) != portText) return std::nullopt;
+  return udp::endpoint(bindTo, uint16_t(port));
+}
+
+std::optional<udp::endpoint> dnsListenEndpoint(const Config& config) {
+  if (!config.dns.enable || config.dns.listen.empty()) return std::nullopt;
+  auto endpoint = parseDnsListen(config.dns.listen);
+  // A profile cannot open a server beyond this machine unless the user allows LAN access.
+  if (endpoint && !config.allowLan && !isLoopback(endpoint->address())) endpoint->address(asio::ip::address_v4::loopback());
+  return endpoint;
+}
+
+void DnsServer::apply(const Config& config) {
+  const DnsConfig& dns = config.dns;
+  if (!dns.enable || dns.listen.empty()) {
+    stop();
+    return;
+  }
+  const std::string& listen = dns.listen;
+  const auto endpoint = dnsListenEndpoint(config);
+  if (!endpoint) {
     _log.error("[DNS] cannot listen on \"" + listen + "\": not an address and port");
     stop();
     return;
   }
-  // A profile cannot open a server beyond this machine unless the user allows LAN access.
-  if (!config.allowLan && !isLoopback(bindTo)) {
-    _log.warning("[DNS] listening on 127.0.0.1 instead of " + listen + ": LAN access is off");
-    bindTo = asio::ip::address_v4::loopback();
-  }
+  const address bindTo = endpoint->address();
+  const uint16_t port = endpoint->port();
+  if (bindTo != parseDnsListen(listen)->address()) _log.warning("[DNS] listening on 127.0.0.1 instead of " + listen + ": LAN access is off");
   const std::string where = (bindTo.is_v6() ? "[" + bindTo.to_string() + "]" : bindTo.to_string()) + ":" + std::to_string(port) +
                             (dns.listenRoutingMark ? " mark " + std::to_string(dns.listenRoutingMark) : "");
   if (where == _where && _udp) return;

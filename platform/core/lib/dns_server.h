@@ -69,6 +69,13 @@ private:
   std::shared_ptr<const GeoData> _geo;        // for "geosite:" patterns
 };
 
+// Where "dns" "listen" says to listen ("host:port", "[v6]:port", ":port" for every address);
+// none when it is not that.
+std::optional<boost::asio::ip::udp::endpoint> parseDnsListen(const std::string& listen);
+// Where the core's DNS server listens: the configured place, on loopback unless LAN access is
+// allowed; none when DNS is off or the place cannot be read.
+std::optional<boost::asio::ip::udp::endpoint> dnsListenEndpoint(const Config& config);
+
 class DnsServer {
 public:
   DnsServer(boost::asio::any_io_executor executor, Resolver& resolver, const CoreLog& log);

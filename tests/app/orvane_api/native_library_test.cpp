@@ -6,12 +6,14 @@
 #include "app/orvane_api/api/ipc.h"
 #include "app/orvane_api/api/system.h"
 #include "app/orvane_api/orvane_lib.h"
+#include "app/models/network_props.h"
 #include "platform/native/pipe_path.h"
 #include "platform/os/registry_store.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QJSEngine>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -143,6 +145,37 @@ TEST_F(NativeLibraryTest, SystemProxyStateIsReadableBackAndClearedByStop) {
         f.close();
         EXPECT_TRUE(run(stopSystemProxy()));
         EXPECT_FALSE(QFile::exists(state));
+    });
+}
+
+// The served default script, run as a browser runs it: the script engine with the PAC helper it
+// calls defined as PAC runtimes define it.
+TEST_F(NativeLibraryTest, TheServedDefaultPacScriptSendsNamedHostsToTheMixedPort) {
+    withoutDesktopTools([&] {
+        ASSERT_TRUE(run(startSystemProxy(7893, {}, defaultPacScript())));
+        QFile pac(homePath(QStringLiteral("appdata/system_proxy.pac")));
+        ASSERT_TRUE(pac.open(QIODevice::ReadOnly));
+        const QString served = QString::fromUtf8(pac.readAll());
+        EXPECT_FALSE(served.contains(u'%')) << served.toStdString();
+        QJSEngine engine;
+        engine.evaluate(QStringLiteral("function isPlainHostName(host) { return host.indexOf('.') < 0; }"));
+        const QJSValue loaded = engine.evaluate(served);
+        ASSERT_FALSE(loaded.isError()) << loaded.toString().toStdString();
+        const struct {
+            const char* url;
+            const char* host;
+            const char* expected;
+        } cases[] = {
+            {"https://example.com/a", "example.com", "PROXY 127.0.0.1:7893; SOCKS5 127.0.0.1:7893; DIRECT"},
+            {"http://10.1.2.3/", "10.1.2.3", "PROXY 127.0.0.1:7893; SOCKS5 127.0.0.1:7893; DIRECT"},
+            {"http://intranet/", "intranet", "DIRECT"},
+        };
+        for (const auto& c : cases) {
+            const QJSValue result = engine.globalObject().property(QStringLiteral("FindProxyForURL"))
+                                        .call({QString::fromLatin1(c.url), QString::fromLatin1(c.host)});
+            EXPECT_EQ(result.toString().toStdString(), c.expected) << c.host;
+        }
+        EXPECT_TRUE(run(stopSystemProxy()));
     });
 }
 

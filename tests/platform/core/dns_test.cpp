@@ -218,6 +218,85 @@ TEST_F(CoreTest, AnEncryptedServerNamedByHostIsFoundByTheDefaultNameservers) {
   EXPECT_EQ(dot.queries(), 2);
 }
 
+// A DNS server on port 53 of a loopback address of its own, as a resolver file can name it:
+// answers over UDP as `dns` does.
+class PortFiftyThreeDns {
+public:
+  PortFiftyThreeDns(TinyDns& dns, const std::string& address) : _dns(dns) {
+    _fd = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(53);
+    inet_pton(AF_INET, address.c_str(), &addr.sin_addr);
+    if (bind(_fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+      close(_fd);
+      _fd = -1;
+      return;
+    }
+    _thread = std::thread([this] {
+      char buffer[512];
+      while (true) {
+        sockaddr_in from{};
+        socklen_t len = sizeof from;
+        const ssize_t n = recvfrom(_fd, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &len);
+        if (n <= 0) return;
+        const std::string reply = _dns.answer(std::string(buffer, size_t(n)));
+        sendto(_fd, reply.data(), reply.size(), 0, reinterpret_cast<sockaddr*>(&from), len);
+      }
+    });
+  }
+  ~PortFiftyThreeDns() {
+    if (_fd < 0) return;
+    shutdown(_fd, SHUT_RDWR);
+    close(_fd);
+    _thread.join();
+  }
+  bool listening() const { return _fd >= 0; }
+
+private:
+  TinyDns& _dns;
+  int _fd = -1;
+  std::thread _thread;
+};
+
+// OV_RESOLV_CONF names the test's resolver file while the object lives.
+class ResolverFile {
+public:
+  explicit ResolverFile(std::string path) : path(std::move(path)) { setenv("OV_RESOLV_CONF", this->path.c_str(), 1); }
+  ~ResolverFile() { unsetenv("OV_RESOLV_CONF"); }
+  const std::string path;
+};
+
+// "system://" asks the servers of the system's resolver file, read at each query, leaving out
+// the core's own DNS server and its fake-ip range, which would ask the core again.
+TEST_F(CoreTest, TheSystemNameserverAsksTheResolversOfTheResolverFile) {
+  TinyDns dns({{"sink.test", "127.0.0.1"}});
+  // Loopback addresses of this process's own, so that port 53 is free on them.
+  const std::string net = "127.53." + std::to_string(getpid() % 250 + 1) + ".";
+  const std::string system = net + "1", own = net + "2";
+  PortFiftyThreeDns resolver(dns, system);
+  if (!resolver.listening()) GTEST_SKIP() << "port 53 cannot be bound here";
+  ResolverFile file(dir.path + "/resolv.conf");
+  setup("dns:\n  enable: true\n  listen: " + own + ":53\n  enhanced-mode: fake-ip\n  fake-ip-range: 198.18.0.1/16\n"
+        "  nameserver: [\"system://\"]\nrules:\n  - MATCH,DIRECT\n");
+
+  dir.write("resolv.conf", "nameserver " + own + "\n");
+  EXPECT_NE(proxiedGet(port, sinkUrl("sink.test", "/n")).find("502"), std::string::npos);
+  const Json none = queryOf(pipe, "sink.test");
+  EXPECT_EQ(none["upstream"], "system://");
+  EXPECT_NE(none["error"].get<std::string>().find("core's own"), std::string::npos) << none.dump();
+  EXPECT_EQ(dns.queries("sink.test"), 0);
+
+  // The file changed: its servers are asked from the next query on.
+  dir.write("resolv.conf", "# the system's\nsearch lan\nnameserver " + own + "\nnameserver 198.18.0.7 ; fake\nnameserver " + system + "\n");
+  const std::string got = proxiedGet(port, sinkUrl("sink.test", "/s"));
+  const Json query = queryOf(pipe, "sink.test");
+  ASSERT_NE(got.find("sink:/s"), std::string::npos) << query.dump();
+  EXPECT_EQ(query["upstream"], "system://");
+  EXPECT_EQ(query["answers"], Json::array({"127.0.0.1"}));
+  EXPECT_EQ(dns.queries("sink.test"), 1);
+}
+
 TEST_F(CoreTest, TheCoresDnsServerHandsOutFakeAddressesThatRouteByName) {
   TinyDns dns({{"site.test", "127.0.0.1"}, {"real.test", "127.0.0.1"}});
   const uint16_t dnsPort = freePort();
