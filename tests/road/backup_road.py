@@ -96,8 +96,13 @@ def main(program_dir, out_dir):
 
 
 def open_backup_page(window):
+    """Tools' backup page; where Tools still shows it from before, it is taken as it stands (the
+    list under a pushed page is out of reach)."""
     go_to(window, "Tools")
-    press_named(window, "Backup and restore", 30)
+    eventually(lambda: pressable(window, "Restore strategy") or pressable(window, "Backup and restore"), 30,
+               'the backup page or Tools\' "Backup and restore"')
+    if not pressable(window, "Restore strategy"):
+        press_named(window, "Backup and restore", 30)
     eventually(lambda: showing(window, "Local") and pressable(window, "Restore strategy"), 30, "the backup page")
 
 
