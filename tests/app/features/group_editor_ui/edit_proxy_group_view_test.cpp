@@ -1,12 +1,8 @@
 #include "app/features/custom_profile/ui/edit_proxy_group_view.h"
 
-<<<<<<< HEAD
 #include "app/common/ui/scaffold/scaffold.h"
-=======
 #include "app/features/custom_profile/ui/edit_custom_proxy_view.h"
 #include "toolkit/focus/focus_node.h"
-
->>>>>>> h6-custom
 #include "app/features/form/ui/quick_edit.h"
 #include "tests/app/features/group_editor_ui/group_editor_fixture.h"
 
