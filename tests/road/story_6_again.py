@@ -15,7 +15,7 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import road  # noqa: E402
-from road import RoadError, eventually  # noqa: E402
+from road import RoadError, eventually, reach  # noqa: E402
 from profiles_road import cards, go_to, press_named, pressable, showing  # noqa: E402
 from proxies_road import proxy_card, unfold_group  # noqa: E402
 from settings_dns_road import stored_dns  # noqa: E402
@@ -54,13 +54,17 @@ def main(session, program, story):
     press_named(window, t("general"))
     eventually(lambda: row_reading(window, t("port"), port), 20, f'the general page\'s "{t("port")}" reading {port}')
     session.step("port")
+    # Tools keeps its open page while another destination shows: back to its list for later.
+    road.press_until_effect(lambda: pressable(window, t("back")) or pressable(window, t("close")),
+                            lambda: pressable(window, t("advancedConfig")),
+                            f'the tools list with "{t("advancedConfig")}" again')
     go_to(window, t("dashboard"))
     road.press(eventually(lambda: pressable(window, t("start")), 60, f'the status card\'s "{t("start")}"'))
     eventually(lambda: pressable(window, t("stop")), 90, f'"{t("stop")}" once started')
     eventually(lambda: listening(int(port)), 60, f"the core listening on the mixed port {port}")
 
     # The DNS override.
-    go_to(window, t("tools"))
+    reach(window, t("tools"), lambda: pressable(window, t("advancedConfig")))
     press_named(window, t("advancedConfig"), 20)
     press_named(window, "DNS", 20)
     press_named(window, "Nameserver", 20)

@@ -81,11 +81,13 @@ class ProfilesCardFixture : public DashboardViewFixture {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(bytes);
   }
-  // Turns the real loop until every file read has ended and its result has had time to arrive.
-  void settleReads() {
+  // Turns the real loop until every file read has ended and its result has had time to arrive;
+  // with `atLeast`, first until that many reads have started (a loaded machine can start one
+  // later than a few quiet turns of the loop).
+  void settleReads(int atLeast = 0) {
     QDeadlineTimer deadline(10000);
     int quiet = 0;
-    while (quiet < 5 && !deadline.hasExpired()) {
+    while ((quiet < 5 || *reads < atLeast) && !deadline.hasExpired()) {
       QThread::msleep(2);
       QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
       clock.flush();

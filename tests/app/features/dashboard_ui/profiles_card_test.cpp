@@ -105,7 +105,7 @@ TEST_F(ProfilesCardTest, AResumedCoresFileIsReadOnceForEveryCardWhileItsMd5Stays
   md5 = u"def"_s;
   writeConfig("proxy-groups: []\nproxies: []\nrules: []\n");
   setGroups(0);
-  settleReads();
+  settleReads(3);
   EXPECT_EQ(*reads, 3) << "each card reads it, none knowing of the other's read";
   EXPECT_FALSE(shows(u"3"_s)) << probe.describe();
   EXPECT_TRUE(shows(u"0"_s));
