@@ -52,7 +52,7 @@ TEST_F(GeneralViewTest, SixSectionsInOrderEachWithItsRows) {
                             u"Only count proxy traffic"_s, u"Core"_s, u"Hosts"_s, u"Append system DNS"_s,
                             u"Logs and diagnostics"_s, u"Logcat"_s, u"Turning off Logcat hides the logs entry."_s}))
       << probe.describe();
-  EXPECT_TRUE(probe.showsText(u"With TLS verification off, subscriptions and backups are open to man-in-the-middle attacks."_s));
+  EXPECT_TRUE(probe.showsText(u"Applies to subscriptions and the app’s other requests; with it off they are open to man-in-the-middle attacks. Backups, app updates and the core’s own downloads always verify."_s));
   // The override section follows its leading rows and heads its footer with its explanation.
   EXPECT_TRUE(shownInOrder({u"Append system DNS"_s, u"Add override entry"_s}));
   EXPECT_TRUE(probe.showsText(u"Added entries replace every profile’s own setting."_s));
