@@ -14,7 +14,7 @@
 namespace ov {
 
 // The network wording of the message table.
-class LocalizedNetworkMessages final : public NetworkMessages {
+class LocalizedNetworkMessages : public NetworkMessages {
 public:
   explicit LocalizedNetworkMessages(AppLocalizations messages) : _t(std::move(messages)) {}
   QString networkTimeoutError() const override { return _t.networkTimeoutError(); }
@@ -30,8 +30,17 @@ public:
   QString networkServerError(int status) const override { return _t.networkServerError(status); }
   QString networkBadResponseError(int status) const override { return _t.networkBadResponseError(status); }
 
-private:
+protected:
   AppLocalizations _t;
+};
+
+// The same for the app's own update: the user gave no address, so a missing server or file
+// is not theirs to check.
+class UpdateNetworkMessages final : public LocalizedNetworkMessages {
+public:
+  using LocalizedNetworkMessages::LocalizedNetworkMessages;
+  QString networkHostLookupError() const override { return _t.updateHostLookupError(); }
+  QString networkNotFoundError(int status) const override { return _t.updateNotFoundError(status); }
 };
 
 // The state of Windows Smart App Control; unknown where it cannot be read.

@@ -25,6 +25,15 @@ namespace ov {
 
 const ActionProvider<CommonAction> commonActionProvider = actionProvider<CommonAction>("commonActionProvider");
 
+namespace {
+
+QString updateFailureText(const std::exception_ptr& failure) {
+  if (auto text = networkErrorMessage(failure, UpdateNetworkMessages(currentAppLocalizations()))) return *text;
+  return globalState().feedback().userFacingErrorMessage(failure);
+}
+
+}  // namespace
+
 void CommonAction::toggleRunning() {
   const bool start = !container().read(isStartProvider);
   const CoreStatus status = container().read(coreStatusProvider);
@@ -243,7 +252,7 @@ QCoro::Task<void> CommonAction::_downloadUpdate(QString tag, QString fileName) {
       explained = false;
     }
     if (!explained) {
-      auto showing = _showUpdateFailure(globalState().feedback().userFacingErrorMessage(failure));
+      auto showing = _showUpdateFailure(updateFailureText(failure));
       co_await std::move(showing);
     }
   }
@@ -277,7 +286,7 @@ QCoro::Task<void> CommonAction::installUpdate() {
     commonPrint().log(QStringLiteral("Update install failed: ") + compactError(failure), LogLevel::warning);
     container().notifier(updateDownloadStateProvider).setValue(std::nullopt);
     clearUpdateDownloads();
-    auto showing = _showUpdateFailure(globalState().feedback().userFacingErrorMessage(failure));
+    auto showing = _showUpdateFailure(updateFailureText(failure));
     co_await std::move(showing);
     co_return;
   }

@@ -141,12 +141,16 @@ TEST_F(UpdateFlowTest, FailedChecksEndWithNothingInstalled) {
     const char* what;
     std::function<void()> arrange;
     bool releasePage;  // the missing file sends the user to the release page
+    QString said = {};  // what the failure says, when the case fixes it
   };
   const Case cases[] = {
       {"list without the package", [&] { publishWithoutPackage(); }, true},
       {"bad signature", [&] { publish(deb(), deb(), stranger); }, false},
       {"swapped package", [&] { publish(foreignDeb()); }, false},
       {"truncated download", [&] { publishTruncated(); }, false},
+      // The user typed no address: nothing asks them to check one.
+      {"package gone from the server", [&] { publish(deb()); server.routes.remove(kDeb); }, false,
+       QStringLiteral("The update was not found on the update server (HTTP 404). Try again later")},
   };
   for (const Case& c : cases) {
     server.routes.clear();
@@ -166,6 +170,9 @@ TEST_F(UpdateFlowTest, FailedChecksEndWithNothingInstalled) {
                 "The update file is not in the release. Download it from the release page.") << c.what;
     } else {
       EXPECT_EQ(prompts->failures.size(), 1) << c.what;
+      if (!c.said.isEmpty() && !prompts->failures.isEmpty()) {
+        EXPECT_EQ(prompts->failures.first(), c.said) << c.what;
+      }
     }
     await(action().installUpdate());  // nothing is ready: nothing runs
   }

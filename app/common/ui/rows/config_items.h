@@ -72,6 +72,8 @@ class ConfigOptionsItem final : public _ConfigItem<T> {
   std::function<QString(const T&)> textOf;
   // While set, only options that pass the predicate are offered, and the current value always is.
   std::function<std::function<bool(const T&)>(StateWatches&, const tk::BuildContext&)> optionFilter;
+  // While set, a line under the title that says what the choice does.
+  std::function<QString(const AppLocalizations&)> note;
 
   // The options offered for `value` under `filter` (none: all of them), in order.
   std::vector<T> offered(const T& value, const std::function<bool(const T&)>& filter) const {
@@ -90,6 +92,7 @@ class ConfigOptionsItem final : public _ConfigItem<T> {
                                     this->titleOf(messages), value);
     row->leading = this->leading;
     row->minTileHeight = this->minTileHeight;
+    if (note) row->subtitle = tk::make<tk::Text>(note(messages));
     return row;
   }
 };

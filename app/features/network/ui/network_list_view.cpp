@@ -186,6 +186,18 @@ std::unique_ptr<tk::StateBase> SystemProxySection::createState() const { return 
 
 // "Options": TUN, its stack and the outbound interface, with the interface name while the mode
 // is custom.
+// Every stack is offered and stored; the core runs the same one whichever is chosen, as the
+// row's note says.
+WidgetRef stackModeItem() {
+  auto row = tk::make<ConfigOptionsItem<TunStack>>(
+      patchSelectorOf<TunStack>([](const PatchClashConfig& p) { return p.tun.stack; }),
+      [](const AppLocalizations& m) { return m.stackMode(); },
+      patchWriterOf<TunStack>([](PatchClashConfig& p, const TunStack& s) { p.tun.stack = s; }),
+      std::vector<TunStack>(tunStackOptions().begin(), tunStackOptions().end()), &tunStackText);
+  row->note = [](const AppLocalizations& m) { return m.stackModeDesc(); };
+  return row;
+}
+
 class NetworkOptionsSection final : public tk::StatefulWidget {
  public:
   std::unique_ptr<tk::StateBase> createState() const override;
@@ -202,11 +214,7 @@ class NetworkOptionsSectionState final : public tk::State<NetworkOptionsSection>
         tk::make<ConfigToggleItem>(patchSelectorOf<bool>([](const PatchClashConfig& p) { return p.tun.enable; }),
                                    [](const AppLocalizations& m) { return m.tun(); },
                                    patchWriterOf<bool>([](PatchClashConfig& p, const bool& on) { p.tun.enable = on; })),
-        tk::make<ConfigOptionsItem<TunStack>>(
-            patchSelectorOf<TunStack>([](const PatchClashConfig& p) { return p.tun.stack; }),
-            [](const AppLocalizations& m) { return m.stackMode(); },
-            patchWriterOf<TunStack>([](PatchClashConfig& p, const TunStack& s) { p.tun.stack = s; }),
-            std::vector<TunStack>(tunStackOptions().begin(), tunStackOptions().end()), &tunStackText),
+        stackModeItem(),
         tk::make<ConfigOptionsItem<InterfaceNameMode>>(
             patchSelectorOf<InterfaceNameMode>([](const PatchClashConfig& p) { return p.interfaceNameMode; }),
             [](const AppLocalizations& m) { return m.interfaceNameMode(); },

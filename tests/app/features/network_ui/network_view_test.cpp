@@ -297,6 +297,7 @@ TEST_F(NetworkViewTest, ACustomInterfaceNameIsStoredTrimmedAndKeptWhileHidden) {
 
 TEST_F(NetworkViewTest, TheStackRowOffersTheFourStacksAndTunOnlyWritesItsSwitch) {
   open();
+  EXPECT_TRUE(showsText(u"This core has one stack: every choice is kept and works the same."_s)) << describe();
   tap(u"Stack mode"_s);
   double last = -1;
   for (const QString& stack : {u"gvisor"_s, u"system"_s, u"mixed"_s}) {
