@@ -13,7 +13,7 @@
 #include "app/features/ip_quality/ip_quality_labels.h"
 #include "app/features/ip_quality/ui/ip_quality_sheet.h"
 #include "app/features/ip_quality/ui/ip_quality_text.h"
-#include "app/features/proxies/ui/proxy_glyphs.h"
+#include "app/common/ui/glyphs/proxy_glyphs.h"
 #include "app/providers/probes/outbound_ip_probe.h"
 #include "app/tavik_ui/lists/item_positions.h"
 #include "app/tavik_ui/motion/item_position.h"

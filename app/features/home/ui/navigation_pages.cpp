@@ -9,23 +9,6 @@
 
 namespace ov {
 
-namespace {
-
-class FunctionPageBuilder final : public ViewPageBuilder {
- public:
-  explicit FunctionPageBuilder(std::function<tk::WidgetRef(tk::BuildContext&)> build) : _build(std::move(build)) {}
-  tk::WidgetRef build(tk::BuildContext& context) const override { return _build(context); }
-
- private:
-  std::function<tk::WidgetRef(tk::BuildContext&)> _build;
-};
-
-}  // namespace
-
-PageBuilderRef pageBuilder(std::function<tk::WidgetRef(tk::BuildContext&)> build) {
-  return PageBuilderRef(std::make_shared<FunctionPageBuilder>(std::move(build)));
-}
-
 NavigationPages shellNavigationPages() {
   using R = GlyphRole;
   // On the 24 grid: a gauge, a globe of routes, a person (the account), a toolbox. Lines inside a
@@ -44,11 +27,6 @@ NavigationPages shellNavigationPages() {
        pageBuilder([](tk::BuildContext&) -> tk::WidgetRef { return tk::make<ToolsView>(); })},
   };
   return pages;
-}
-
-tk::WidgetRef buildNavigationPage(const NavigationItem& item, tk::BuildContext& context) {
-  if (const auto* builder = item.builder.as<ViewPageBuilder>()) return builder->build(context);
-  return tk::SizedBox::shrink();
 }
 
 }  // namespace ov

@@ -1,7 +1,7 @@
 #include "app/features/profiles/ui/add_profile_menu.h"
 
 #include "app/common/ui/dialogs.h"
-#include "app/features/form/ui/named_url_form.h"
+#include "app/common/ui/form/named_url_form.h"
 #include "app/features/profiles/profile_validation.h"
 #include "app/features/profiles/ui/profile_ports.h"
 #include "app/l10n/locale.h"

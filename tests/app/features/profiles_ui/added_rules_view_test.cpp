@@ -3,7 +3,7 @@
 #include "app/features/profiles/profile_extension_edits.h"
 
 #include "app/database/rules_dao.h"
-#include "app/features/form/ui/rule_form.h"
+#include "app/common/ui/form/rule_form.h"
 #include "app/features/profiles/ui/extend_view.h"
 #include "app/common/ui/scaffold/scaffold.h"
 #include "app/common/ui/scaffold/scaffold_search.h"

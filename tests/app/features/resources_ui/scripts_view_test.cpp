@@ -4,7 +4,7 @@
 #include <QFile>
 
 #include "app/features/advanced/ui/advanced_config_view.h"
-#include "app/features/editor/ui/editor_page.h"
+#include "app/common/ui/editor/editor_page.h"
 #include "app/features/scripts/script_edits.h"
 #include "app/orvane_api/orvane_lib.h"
 #include "app/tavik_ui/code_area/code_area_controller.h"
