@@ -32,7 +32,7 @@ CASES = [
     ("the pending page as the fallback", "app/common/ui/page_builders.cpp",
      "return tk::SizedBox::shrink();", "return tk::make<PendingDestinationPage>(item.label);",
      "PendingDestinationPage, a stand-in page"),
-    ("the groups page for the custom profile", "app/features/profiles/ui/profile_ports.cpp",
+    ("the groups page for the custom profile", "app/features/home/ui/navigation_pages.cpp",
      "tk::make<CustomProfileView>(id, isNew)", "tk::make<CustomGroupsPage>(id)", "does not open CustomProfileView"),
     ("a start-up step left out", "app/manager/app_engine.cpp",
      "later.autoCheckUpdate =", "auto unused =", "LaterStartSteps::autoCheckUpdate at its default"),

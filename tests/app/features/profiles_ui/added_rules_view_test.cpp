@@ -1,5 +1,6 @@
 #include "app/features/profiles/ui/added_rules_section.h"
 
+#include "app/common/ui/openers.h"
 #include "app/features/profiles/profile_extension_edits.h"
 
 #include "app/database/rules_dao.h"
@@ -33,7 +34,7 @@ class AddedRulesViewTest : public ProfilesViewTest {
         copyStorageProvider.overrideWithValue(CopyStorage{database.get(), profiles.get()})}));
     currentIdWatch = container().listen(currentProfileIdProvider, [](const auto&, const auto&) {});
     profilesBinding = bindProfilesCopy(container(), *profiles);
-    profilesPorts().addedRulesPage = [] { return pendingProfilePage(u"Global rules page"_s); };
+    screenOpeners().addedRulesPage = [] { return pendingProfilePage(u"Global rules page"_s); };
   }
 
   // A current file profile; `globalLines` become global added rules, stored before the page opens.
