@@ -9,6 +9,7 @@
 #include "app/common/path.h"
 #include "app/common/print.h"
 #include "app/common/record.h"
+#include "app/common/ui/openers.h"
 #include "app/database/preferences.h"
 #include "app/features/ostrel/providers.h"
 #include "app/database/preferences_store.h"
@@ -129,6 +130,8 @@ AppEngine::AppEngine(QStringList entrypointArguments, QWindow* host, QSize size)
   // Nothing to show until the start-up gives the application frame or the init-error app.
   _view->setRootWidget(tk::make<tk::SizedBox>(std::nullopt, std::nullopt));
   _input = std::make_unique<tk::InputBridge>(*_view, tk::FocusManager::instance());
+  // The doors between screens: the navigation table's openers, beside its pages.
+  replaceScreenOpeners(std::make_shared<ScreenOpeners>(shellScreenOpeners()));
   _start = std::make_unique<DesktopStart>(
       std::make_shared<DialogsRunFeedback>(),
       QList<StateOverride>{navigationPagesProvider.overrideWithValue(std::optional<NavigationPages>(shellNavigationPages())),

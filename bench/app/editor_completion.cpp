@@ -7,9 +7,9 @@
 #include <QStringList>
 
 #include "app/common/yaml_reader.h"
-#include "app/features/editor/completion_ranking.h"
-#include "app/features/editor/relaxed_yaml.h"
-#include "app/features/editor/yaml_schema.h"
+#include "app/common/editor/completion_ranking.h"
+#include "app/common/editor/relaxed_yaml.h"
+#include "app/common/editor/yaml_schema.h"
 
 namespace {
 

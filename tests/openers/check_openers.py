@@ -84,11 +84,13 @@ def check_destinations(root):
 
 
 def check_custom_profile_page(root):
-    path = "app/features/profiles/ui/profile_ports.cpp"
-    text = without_comments(read(root, path))
-    port = re.search(r"customProfilePage\s*=([^;]*);", text)
-    if not port or "CustomProfileView" not in port.group(1):
-        return [f"{path}: the custom profile port does not open CustomProfileView"]
+    path = "app/features/home/ui/navigation_pages.cpp"
+    body = body_of(without_comments(read(root, path)), "ScreenOpeners shellScreenOpeners()")
+    if body is None:
+        return [f"{path}: shellScreenOpeners() not found"]
+    opener = re.search(r"customProfilePage\s*=([^;]*);", body)
+    if not opener or "CustomProfileView" not in opener.group(1):
+        return [f"{path}: the custom profile opener does not open CustomProfileView"]
     return []
 
 

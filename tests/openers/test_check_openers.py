@@ -15,7 +15,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import check_openers  # noqa: E402
 
-READ = ["app/features/home/ui/navigation_pages.cpp", "app/features/profiles/ui/profile_ports.cpp",
+READ = ["app/features/home/ui/navigation_pages.cpp", "app/common/ui/page_builders.cpp",
+        "app/features/profiles/ui/profile_ports.cpp",
         "app/manager/desktop_start.h", "app/manager/app_engine.cpp", "app/manager/test_control.cpp",
         "app/manager/test_control.h"]
 
@@ -28,10 +29,10 @@ CASES = [
      "return ostrelAccountPage();", "return pending(PageLabel::profiles);", "pending(...) entry"),
     ("the account page left out of the profiles destination", "app/features/home/ui/navigation_pages.cpp",
      "return ostrelAccountPage();", "return tk::make<ProfilesView>();", "does not build ostrelAccountPage"),
-    ("the pending page as the fallback", "app/features/home/ui/navigation_pages.cpp",
+    ("the pending page as the fallback", "app/common/ui/page_builders.cpp",
      "return tk::SizedBox::shrink();", "return tk::make<PendingDestinationPage>(item.label);",
      "PendingDestinationPage, a stand-in page"),
-    ("the groups page for the custom profile", "app/features/profiles/ui/profile_ports.cpp",
+    ("the groups page for the custom profile", "app/features/home/ui/navigation_pages.cpp",
      "tk::make<CustomProfileView>(id, isNew)", "tk::make<CustomGroupsPage>(id)", "does not open CustomProfileView"),
     ("a start-up step left out", "app/manager/app_engine.cpp",
      "later.autoCheckUpdate =", "auto unused =", "LaterStartSteps::autoCheckUpdate at its default"),

@@ -4,7 +4,7 @@
 #include "app/common/ui/nested_sheet.h"
 #include "app/common/ui/null_status_illustrations.h"
 #include "app/common/ui/scaffold/scaffold.h"
-#include "app/features/form/ui/list_editor_add_action.h"
+#include "app/common/ui/form/list_editor_add_action.h"
 #include "app/features/profiles/ui/profile_ports.h"
 #include "app/models/path_glyph.h"
 #include "app/providers/global_state.h"

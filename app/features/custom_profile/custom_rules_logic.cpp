@@ -1,7 +1,7 @@
 #include "app/features/custom_profile/custom_rules_logic.h"
 
 #include "app/common/record.h"
-#include "app/features/form/custom_issue_text.h"
+#include "app/common/form/custom_issue_text.h"
 #include "app/models/custom_profile_checks.h"
 
 namespace ov {

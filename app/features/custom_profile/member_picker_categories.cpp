@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/enum/rule.h"
-#include "app/features/form/filter.h"
+#include "app/common/form/filter.h"
 #include "app/l10n/l10n.h"
 
 namespace ov {

@@ -3,7 +3,7 @@
 #include <array>
 
 #include "app/enum/rule.h"
-#include "app/features/form/filter.h"
+#include "app/common/form/filter.h"
 #include "app/l10n/l10n.h"
 #include "app/models/app_setting_props.h"
 #include "app/models/custom_profile_data.h"

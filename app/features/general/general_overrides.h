@@ -10,7 +10,7 @@
 #include <optional>
 
 #include "app/enum/override_key.h"
-#include "app/features/overrides/override_target.h"
+#include "app/common/overrides/override_target.h"
 #include "app/l10n/l10n.h"
 #include "app/models/patch_clash_config.h"
 

@@ -3,7 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include "app/features/overrides/override_checks.h"
+#include "app/common/overrides/override_checks.h"
 #include "app/models/network_props.h"
 
 namespace ov {

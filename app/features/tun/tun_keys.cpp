@@ -1,6 +1,6 @@
 #include "app/features/tun/tun_keys.h"
 
-#include "app/features/overrides/override_checks.h"
+#include "app/common/overrides/override_checks.h"
 
 namespace ov {
 

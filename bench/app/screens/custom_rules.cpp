@@ -6,7 +6,7 @@
 #include "app/common/clock.h"
 #include "app/common/ui/app_localizations_scope.h"
 #include "app/features/custom_profile/ui/custom_rules_view.h"
-#include "app/features/form/ui/list_editor_page.h"
+#include "app/common/ui/form/list_editor_page.h"
 #include "app/providers/custom_profile_state.h"
 #include "app/providers/global_state.h"
 #include "app/tavik_ui/app_root/tavik_app.h"

@@ -7,9 +7,9 @@
 
 #include "app/common/clock.h"
 #include "app/common/ui/app_localizations_scope.h"
-#include "app/features/editor/ui/editor_documents.h"
-#include "app/features/editor/ui/editor_page.h"
-#include "app/features/editor/ui/find_panel.h"
+#include "app/common/ui/editor/editor_documents.h"
+#include "app/common/ui/editor/editor_page.h"
+#include "app/common/ui/editor/find_panel.h"
 #include "app/orvane_api/orvane_lib.h"
 #include "app/providers/global_state.h"
 #include "app/tavik_ui/app_root/tavik_app.h"

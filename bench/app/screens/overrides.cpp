@@ -5,7 +5,7 @@
 #include "app/common/clock.h"
 #include "app/common/ui/app_localizations_scope.h"
 #include "app/features/general/ui/general_override_spec.h"
-#include "app/features/overrides/ui/override_view.h"
+#include "app/common/ui/overrides/override_view.h"
 #include "app/providers/global_state.h"
 #include "app/tavik_ui/app_root/tavik_app.h"
 #include "app/tavik_ui/routes/navigator.h"

@@ -1,6 +1,6 @@
 #include "app/common/ui/details/detail_rows.h"
 
-#include "app/features/connection/ui/active_polling.h"
+#include "app/common/ui/polling/active_polling.h"
 
 #include "app/common/future.h"
 #include "app/common/ui/dialogs.h"

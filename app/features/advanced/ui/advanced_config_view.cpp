@@ -2,11 +2,11 @@
 
 #include "app/common/ui/app_localizations_scope.h"
 #include "app/common/ui/nested_sheet.h"
+#include "app/common/ui/openers.h"
 #include "app/common/ui/rows/glyph_open_row.h"
 #include "app/common/ui/scaffold/scaffold.h"
 #include "app/common/ui/state_scope.h"
 #include "app/features/added_rules/ui/added_rules_view.h"
-#include "app/features/custom_profile/ui/custom_proxies_view.h"
 #include "app/features/dns/ui/dns_view.h"
 #include "app/features/filters/ui/filters_view.h"
 #include "app/features/icon_sets/ui/icon_sets_view.h"
@@ -40,7 +40,7 @@ class AdvancedConfigViewState final : public tk::State<AdvancedConfigView> {
                                 glyphOpenRow(AdvancedGlyphs::addedRules(), t.addedRules(), tk::make<AddedRulesView>()),
                                 glyphOpenRow(AdvancedGlyphs::script(), t.script(), tk::make<ScriptsView>())},
                                {.atTop = true, .footer = std::nullopt, .last = false, .title = std::nullopt}),
-        tavik::generateSection({glyphOpenRow(AdvancedGlyphs::proxies(), t.proxies(), tk::make<CustomProxiesView>()),
+        tavik::generateSection({glyphOpenRow(AdvancedGlyphs::proxies(), t.proxies(), screenOpeners().customProxiesPage()),
                                 glyphOpenRow(AdvancedGlyphs::ruleProviders(), t.ruleProviders(), tk::make<ClashProvidersView>()),
                                 glyphOpenRow(AdvancedGlyphs::filters(), t.filters(), tk::make<FiltersView>()),
                                 glyphOpenRow(AdvancedGlyphs::iconSets(), t.iconSets(), tk::make<IconSetsView>())},

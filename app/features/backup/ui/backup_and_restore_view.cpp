@@ -8,7 +8,7 @@
 #include "app/common/ui/scaffold/scaffold.h"
 #include "app/features/backup/ui/webdav_form.h"
 #include "app/features/backup/webdav_form_logic.h"
-#include "app/features/tools/ui/tools_glyphs.h"
+#include "app/common/ui/glyphs/tools_glyphs.h"
 #include "app/manager/platform_choosers.h"
 #include "app/providers/actions/backup.h"
 #include "app/providers/config.h"

@@ -15,6 +15,7 @@
 
 #include "app/features/connection/connection_rows.h"
 #include "app/features/connection/ui/record_list_selection.h"
+#include "app/features/connection/ui/tracker_open.h"
 #include "app/models/common/tracker_info.h"
 #include "toolkit/foundation/listenable.h"
 #include "toolkit/widgets/component.h"
@@ -22,10 +23,6 @@
 
 namespace ov {
 
-using SelectedConnection = tk::ValueNotifier<std::optional<QString>>;
-
-// Selects the connection in the page's selection, else opens its sheet titled `title`.
-void openTrackerInfo(tk::BuildContext& context, const TrackerInfo& info, const QString& title);
 // The sheet: the menu actions of the nearest scope are read now and kept for it.
 void showTrackerInfoDetail(tk::BuildContext& context, const TrackerInfo& info, const QString& title);
 

@@ -5,10 +5,10 @@
 #include "app/common/mitm_body.h"
 #include "app/common/ui/app_localizations_scope.h"
 #include "app/common/ui/dialogs.h"
+#include "app/common/ui/openers.h"
 #include "app/common/ui/state_scope.h"
 #include "app/core/core_handler_interface.h"
 #include "app/features/connection/mitm_exports.h"
-#include "app/features/mitm/ui/module_editor.h"
 #include "app/manager/platform_choosers.h"
 #include "app/models/mitm_modules/writers.h"
 #include "app/models/path_glyph.h"
@@ -133,9 +133,10 @@ QCoro::Task<void> mitmAddMapLocal(tk::BuildContext* context, tavik::ViewGuard::T
   if (!alive) co_return;
   const QString line = mitmMapLocalLine(exchange.url, mitmHeaderValue(exchange.responseHeader, QStringLiteral("Content-Type")),
                                         name, int(exchange.status));
-  MitmAttachmentBytes attachments;
+  OrderedMap<QString, QByteArray> attachments;
   if (name) attachments.insert(*name, *bytes);
-  co_await addMitmModuleLine(*context, alive, std::move(module), QStringLiteral("Map Local"), line, std::move(attachments));
+  co_await screenOpeners().addMitmModuleLine(*context, alive, std::move(module), QStringLiteral("Map Local"), line,
+                                             std::move(attachments));
 }
 
 // The sub-menu of targets: "New module", then each local module by name.
@@ -221,7 +222,7 @@ std::vector<tavik::PopupMenuItem> mitmExchangeMenuItems(tk::BuildContext& contex
   reject.children = mitmTargets(l10n, localModules, [fetch, host, alive](std::optional<MitmModule> module) {
     withMitmExchange(fetch, [host, alive, module](MitmExchange e) {
       const QString target = e.originalUrl.isEmpty() ? e.url : e.originalUrl;
-      return addMitmModuleLine(*host, alive, module, QStringLiteral("URL Rewrite"), mitmRejectLine(target));
+      return screenOpeners().addMitmModuleLine(*host, alive, module, QStringLiteral("URL Rewrite"), mitmRejectLine(target), {});
     });
   });
   items.push_back(std::move(reject));

@@ -24,7 +24,7 @@
 #include "app/features/connection/connection_rows.h"
 #include "app/features/connection/dns_query_feed.h"
 #include "app/features/connection/http_request_feed.h"
-#include "app/features/connection/ui/active_polling.h"
+#include "app/common/ui/polling/active_polling.h"
 #include "app/features/connection/ui/requests_page.h"
 #include "app/features/connection/ui/requests_parts.h"
 #include "app/features/connection/ui/tracker_menu.h"

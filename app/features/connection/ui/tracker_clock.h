@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "app/common/ui/staggered_notifier.h"
-#include "app/features/connection/ui/active_polling.h"
+#include "app/common/ui/polling/active_polling.h"
 #include "toolkit/widgets/component.h"
 
 namespace ov {

@@ -7,7 +7,7 @@
 #include "app/database/copies/proxy_copies.h"
 #include "app/features/custom_profile/custom_dialers_logic.h"
 #include "app/features/custom_profile/ui/custom_rule_choice.h"
-#include "app/features/form/ui/custom_issue_views.h"
+#include "app/common/ui/form/custom_issue_views.h"
 #include "app/providers/custom_profile_state.h"
 #include "app/tavik_ui/lists/item_positions.h"
 #include "app/tavik_ui/lists/tavik_list.h"

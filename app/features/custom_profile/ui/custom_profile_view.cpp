@@ -12,14 +12,13 @@
 #include "app/common/ui/app_localizations_scope.h"
 #include "app/common/ui/dialogs.h"
 #include "app/common/ui/nested_sheet.h"
+#include "app/common/ui/openers.h"
 #include "app/common/ui/scaffold/scaffold.h"
 #include "app/common/ui/small_pieces.h"
 #include "app/common/ui/state_scope.h"
 #include "app/features/custom_profile/custom_profile_page.h"
 #include "app/features/custom_profile/ui/custom_profile_overview.h"
 #include "app/features/custom_profile/ui/proxy_groups_section.h"
-#include "app/features/profiles/ui/edit_profile_view.h"
-#include "app/features/profiles/ui/preview_profile_view.h"
 #include "app/features/profiles/ui/profile_ports.h"
 #include "app/l10n/locale.h"
 #include "app/providers/actions/custom_profile_import.h"
@@ -188,11 +187,11 @@ class CustomProfileViewState final : public tk::State<CustomProfileView> {
     std::vector<tavik::PopupMenuItem> items(2);
     items[0].label = t.rename();
     items[0].onTap = _guard.bind([this] {
-      if (const auto p = currentState().profile) renameProfile(*p);
+      if (const auto p = currentState().profile) screenOpeners().renameProfile(*p, false);
     });
     items[1].label = t.runtimeConfig();
     items[1].onTap = _guard.bind([this] {
-      if (const auto p = currentState().profile) pushNestedPage<bool>(context(), previewProfilePage(*p));
+      if (const auto p = currentState().profile) pushNestedPage<bool>(context(), screenOpeners().previewProfilePage(*p));
     });
     return items;
   }
@@ -224,7 +223,7 @@ class CustomProfileViewState final : public tk::State<CustomProfileView> {
       return done.future();
     }
     [](Profile profile, tk::Completer<bool> leave) -> QCoro::Task<void> {
-      auto renaming = renameProfile(std::move(profile), true);
+      auto renaming = screenOpeners().renameProfile(std::move(profile), true);
       co_await std::move(renaming);
       leave.complete(true);
     }(*state.profile, done);
@@ -316,7 +315,7 @@ std::unique_ptr<tk::StateBase> CustomProfileView::createState() const { return s
 
 void showCustomProfileSheet(tk::BuildContext& context, qint64 profileId) {
   showNestedSheet<bool>(context, [profileId](tk::BuildContext&) -> tk::WidgetRef {
-    return profilesPorts().customProfilePage(profileId, false);
+    return screenOpeners().customProfilePage(profileId, false);
   });
 }
 

@@ -1,7 +1,7 @@
 #include "app/features/custom_profile/ui/custom_proxies_item.h"
 
 #include "app/common/ui/rows/list_item.h"
-#include "app/features/form/ui/custom_issue_views.h"
+#include "app/common/ui/form/custom_issue_views.h"
 #include "app/tavik_ui/controls/checkbox.h"
 #include "app/tavik_ui/lists/list_insets.h"
 #include "app/tavik_ui/rows/decoration_list_item.h"

@@ -13,7 +13,7 @@
 #include <optional>
 
 #include "app/common/ui/state_scope.h"
-#include "app/features/form/ui/selection_sheet.h"
+#include "app/common/ui/form/selection_sheet.h"
 #include "toolkit/foundation/future.h"
 #include "toolkit/widgets/component.h"
 

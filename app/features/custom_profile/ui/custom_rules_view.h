@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include "app/features/form/ui/quick_edit.h"
+#include "app/common/ui/form/quick_edit.h"
 #include "app/models/rule.h"
 #include "app/tavik_ui/guard/view_guard.h"
 #include "app/tavik_ui/popups/popup_menu.h"

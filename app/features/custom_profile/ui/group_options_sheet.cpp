@@ -3,7 +3,7 @@
 #include "app/common/ui/app_localizations_scope.h"
 #include "app/common/ui/nested_sheet.h"
 #include "app/common/ui/state_scope.h"
-#include "app/features/form/ui/selection_sheet.h"
+#include "app/common/ui/form/selection_sheet.h"
 #include "app/providers/custom_profile_state.h"
 #include "app/tavik_ui/theme/context_lookups.h"
 

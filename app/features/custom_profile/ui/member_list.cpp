@@ -7,7 +7,7 @@
 #include "app/common/ui/nested_sheet.h"
 #include "app/common/ui/small_pieces.h"
 #include "app/features/custom_profile/ui/member_picker.h"
-#include "app/features/form/ui/list_editor_add_action.h"
+#include "app/common/ui/form/list_editor_add_action.h"
 #include "app/providers/config.h"
 #include "app/providers/custom_profile_state.h"
 #include "app/tavik_ui/buttons/buttons.h"

@@ -6,7 +6,7 @@
 #include "app/common/ui/scaffold/scaffold.h"
 #include "app/common/ui/scaffold/scaffold_search.h"
 #include "app/common/ui/small_pieces.h"
-#include "app/features/form/ui/filter_regex_text.h"
+#include "app/common/ui/form/filter_regex_text.h"
 #include "app/providers/config.h"
 #include "app/providers/custom_profile_state.h"
 #include "app/providers/profile_state.h"

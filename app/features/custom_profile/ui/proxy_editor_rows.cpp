@@ -4,7 +4,7 @@
 #include "app/common/ui/entry_dialog.h"
 #include "app/common/ui/rows/list_item.h"
 #include "app/features/custom_profile/proxy_editor_fields.h"
-#include "app/features/form/ui/form_row.h"
+#include "app/common/ui/form/form_row.h"
 #include "app/tavik_ui/controls/switch.h"
 #include "app/tavik_ui/icons/glyph_painter.h"
 #include "app/tavik_ui/theme/context_lookups.h"

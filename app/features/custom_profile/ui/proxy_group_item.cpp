@@ -1,7 +1,7 @@
 #include "app/features/custom_profile/ui/proxy_group_item.h"
 
 #include "app/common/ui/target_icon.h"
-#include "app/features/form/ui/custom_issue_views.h"
+#include "app/common/ui/form/custom_issue_views.h"
 #include "app/providers/custom_profile_state.h"
 #include "app/tavik_ui/controls/checkbox.h"
 #include "app/tavik_ui/lists/list_insets.h"

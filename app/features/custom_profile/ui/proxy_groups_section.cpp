@@ -9,7 +9,7 @@
 #include "app/features/custom_profile/duplicate_names.h"
 #include "app/features/custom_profile/ui/edit_proxy_group_view.h"
 #include "app/features/custom_profile/ui/proxy_group_item.h"
-#include "app/features/form/ui/list_editor_add_action.h"
+#include "app/common/ui/form/list_editor_add_action.h"
 #include "app/providers/actions/import.h"
 #include "app/providers/custom_profile_state.h"
 #include "app/providers/global_state.h"

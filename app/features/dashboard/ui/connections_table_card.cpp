@@ -6,7 +6,7 @@
 #include "app/common/ui/app_localizations_scope.h"
 #include "app/common/ui/state_scope.h"
 #include "app/features/connection/connection_poller.h"
-#include "app/features/connection/ui/active_polling.h"
+#include "app/common/ui/polling/active_polling.h"
 #include "app/features/connection/ui/requests_page.h"
 #include "app/features/dashboard/connections_table_layout.h"
 #include "app/features/dashboard/dashboard_card_geometry.h"

@@ -4,7 +4,7 @@
 
 #include "app/common/ui/app_localizations_scope.h"
 #include "app/features/dashboard/current_outbound_state.h"
-#include "app/features/dashboard/ui/dashboard_glyphs.h"
+#include "app/common/ui/glyphs/dashboard_glyphs.h"
 #include "app/features/dashboard/ui/dashboard_style.h"
 #include "app/tavik_ui/icons/glyph_painter.h"
 #include "app/tavik_ui/press/card_surface.h"

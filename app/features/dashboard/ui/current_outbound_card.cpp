@@ -4,6 +4,7 @@
 
 #include "app/common/datetime.h"
 #include "app/common/ui/app_localizations_scope.h"
+#include "app/common/ui/openers.h"
 #include "app/common/ui/state_scope.h"
 #include "app/features/dashboard/current_outbound_state.h"
 #include "app/features/dashboard/dashboard_card_geometry.h"
@@ -18,7 +19,6 @@
 #include "app/features/dashboard/ui/dashboard_style.h"
 #include "app/features/dashboard/ui/dashboard_text.h"
 #include "app/features/ip_quality/ip_quality_labels.h"
-#include "app/features/ip_quality/ui/ip_quality_sheet.h"
 #include "app/providers/app_state.h"
 #include "app/providers/config.h"
 #include "app/providers/core_options.h"
@@ -283,7 +283,7 @@ class CurrentOutboundCardState final : public tk::State<CurrentOutboundCard> {
         auto press = tk::make<tavik::PressRegion>(tk::make<DashboardFitText>(shownIp(ip, hide), figure));
         press->shape = tavik::AppShape::all(4);
         press->stateOverlay = tavik::StateOverlay{true, true};
-        auto open = [this, ip] { showIpQualitySheet(this->context(), ip); };
+        auto open = [this, ip] { screenOpeners().showIpQualitySheet(this->context(), ip); };
         press->onPressed = open;
         press->excludeSemantics = true;
         tk::SemanticsProperties semantics;

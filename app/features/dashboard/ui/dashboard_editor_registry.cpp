@@ -2,7 +2,7 @@
 
 #include "app/common/ui/app_localizations_scope.h"
 #include "app/features/dashboard/ui/current_outbound_glyphs.h"
-#include "app/features/dashboard/ui/dashboard_glyphs.h"
+#include "app/common/ui/glyphs/dashboard_glyphs.h"
 #include "app/features/dashboard/ui/dashboard_widget_cards.h"
 #include "app/models/path_glyph.h"
 #include "toolkit/widgets/basic.h"

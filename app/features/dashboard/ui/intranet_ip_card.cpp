@@ -8,7 +8,7 @@
 #include "app/features/dashboard/ui/dashboard_card_header.h"
 #include "app/features/dashboard/ui/dashboard_density_scope.h"
 #include "app/features/dashboard/ui/dashboard_fit_text.h"
-#include "app/features/dashboard/ui/dashboard_glyphs.h"
+#include "app/common/ui/glyphs/dashboard_glyphs.h"
 #include "app/features/dashboard/ui/dashboard_icon_button.h"
 #include "app/features/dashboard/ui/dashboard_switch.h"
 #include "app/features/dashboard/ui/dashboard_text.h"

@@ -3,7 +3,7 @@
 #include "app/common/ui/app_localizations_scope.h"
 #include "app/common/ui/state_scope.h"
 #include "app/common/num.h"
-#include "app/features/connection/ui/active_polling.h"
+#include "app/common/ui/polling/active_polling.h"
 #include "app/features/connection/ui/condition_blocks.h"
 #include "app/features/dashboard/ui/dashboard_card.h"
 #include "app/features/dashboard/ui/dashboard_card_header.h"

@@ -10,7 +10,7 @@
 #include "app/common/ui/scaffold/scaffold.h"
 #include "app/common/ui/state_scope.h"
 #include "app/core/core_handler_interface.h"
-#include "app/features/connection/ui/active_polling.h"
+#include "app/common/ui/polling/active_polling.h"
 #include "app/features/dashboard/ui/dashboard_style.h"
 #include "app/features/dashboard/ui/memory_bar.h"
 #include "app/models/common/traffic.h"

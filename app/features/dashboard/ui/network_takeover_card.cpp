@@ -6,7 +6,7 @@
 #include "app/features/dashboard/ui/dashboard_card.h"
 #include "app/features/dashboard/ui/dashboard_card_header.h"
 #include "app/features/dashboard/ui/dashboard_density_scope.h"
-#include "app/features/dashboard/ui/dashboard_glyphs.h"
+#include "app/common/ui/glyphs/dashboard_glyphs.h"
 #include "app/features/dashboard/ui/dashboard_switch.h"
 #include "app/providers/config.h"
 #include "toolkit/widgets/basic.h"

@@ -7,7 +7,7 @@
 #include "app/features/dashboard/ui/dashboard_card.h"
 #include "app/features/dashboard/ui/dashboard_card_header.h"
 #include "app/features/dashboard/ui/dashboard_density_scope.h"
-#include "app/features/dashboard/ui/dashboard_glyphs.h"
+#include "app/common/ui/glyphs/dashboard_glyphs.h"
 #include "app/features/dashboard/ui/dashboard_style.h"
 #include "app/features/dashboard/ui/dashboard_text.h"
 #include "app/providers/actions/setup.h"

@@ -4,16 +4,15 @@
 #include "app/common/ui/details/detail_rows.h"
 #include "app/common/ui/details/subscription_info_view.h"
 #include "app/common/ui/nested_sheet.h"
+#include "app/common/ui/openers.h"
 #include "app/common/ui/rows/list_item.h"
 #include "app/common/ui/scaffold/scaffold.h"
 #include "app/common/ui/state_scope.h"
 #include "app/features/dashboard/configuration_counts.h"
 #include "app/features/dashboard/ui/configuration_counts_watch.h"
 #include "app/features/dashboard/ui/dashboard_block.h"
-#include "app/features/profiles/ui/preview_profile_view.h"
 #include "app/features/providers/ui/external_providers_sliver.h"
 #include "app/features/profiles/ui/profile_item_menu.h"
-#include "app/features/profiles/ui/profiles_view.h"
 #include "app/models/path_glyph.h"
 #include "app/providers/app_state.h"
 #include "app/providers/profile_state.h"
@@ -152,7 +151,7 @@ class ProfileDetailSheetState final : public ConfigCountsWatch<tk::State<Profile
     tavik::IconButtonData preview;
     preview.glyph = previewGlyph();
     preview.tooltip = t.runtimeConfig();
-    preview.onPressed = tavik::ActionRef([this, p = *profile] { pushNestedPage<bool>(this->context(), previewProfilePage(p)); });
+    preview.onPressed = tavik::ActionRef([this, p = *profile] { pushNestedPage<bool>(this->context(), screenOpeners().previewProfilePage(p)); });
     scaffold->actions.push_back(preview);
     return scaffold;
   }
@@ -177,7 +176,7 @@ void showProfileDetailSheet(tk::BuildContext& context) {
 }
 
 void showProfilesSheet(tk::BuildContext& context) {
-  showNestedSheet<bool>(context, [](tk::BuildContext&) -> tk::WidgetRef { return tk::make<ProfilesView>(true); });
+  showNestedSheet<bool>(context, [](tk::BuildContext&) -> tk::WidgetRef { return screenOpeners().profilesPage(true); });
 }
 
 }  // namespace ov

@@ -2,8 +2,8 @@
 
 #include "app/common/datetime.h"
 #include "app/common/ui/app_localizations_scope.h"
+#include "app/common/ui/openers.h"
 #include "app/common/ui/state_scope.h"
-#include "app/features/custom_profile/ui/custom_profile_view.h"
 #include "app/features/dashboard/configuration_counts.h"
 #include "app/features/dashboard/dashboard_numbers.h"
 #include "app/features/dashboard/profile_card_values.h"
@@ -77,7 +77,7 @@ tk::WidgetRef oneLine(const QString& text, const tk::TextStyle& style, tk::TextA
 // No profile: the profiles sheet; a field-by-field profile: its editor's page; else the details.
 void openProfile(tk::BuildContext& context, const std::optional<Profile>& profile) {
   if (!profile) return showProfilesSheet(context);
-  if (profile->type == ProfileType::custom) return showCustomProfileSheet(context, profile->id);
+  if (profile->type == ProfileType::custom) return screenOpeners().showCustomProfileSheet(context, profile->id);
   showProfileDetailSheet(context);
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/common/ui/app_localizations_scope.h"
 #include "app/common/ui/nested_sheet.h"
+#include "app/common/ui/openers.h"
 #include "app/common/ui/state_scope.h"
 #include "app/common/ui/target_icon.h"
 #include "app/features/dashboard/connections_table_layout.h"
@@ -17,7 +18,6 @@
 #include "app/features/dashboard/ui/dashboard_icon_button.h"
 #include "app/features/dashboard/ui/dashboard_style.h"
 #include "app/features/dashboard/ui/dashboard_text.h"
-#include "app/features/proxies/ui/proxies_view.h"
 #include "app/models/path_glyph.h"
 #include "app/providers/actions/proxies.h"
 #include "app/providers/app_state.h"
@@ -52,7 +52,7 @@ tk::Future<std::optional<bool>> showProxiesSheet(tk::BuildContext& context, std:
   const QString remembered = container.read(queryProvider(QueryTag::proxies));
   query.setValue(QString());
   tk::Completer<std::optional<bool>> done;
-  showNestedSheet<bool>(context, [](tk::BuildContext&) -> WidgetRef { return tk::make<ProxiesView>(true); })
+  showNestedSheet<bool>(context, [](tk::BuildContext&) -> WidgetRef { return screenOpeners().proxiesPage(true); })
       .then([&container, remembered, done](const std::optional<bool>& result) mutable {
         container.notifier(queryProvider(QueryTag::proxies)).setValue(remembered);
         done.complete(result);

@@ -3,6 +3,7 @@
 #include "app/common/string.h"
 #include "app/common/ui/app_localizations_scope.h"
 #include "app/common/ui/nested_sheet.h"
+#include "app/common/ui/openers.h"
 #include "app/common/ui/scaffold/scaffold.h"
 #include "app/common/ui/state_scope.h"
 #include "app/features/dashboard/service_status_row.h"
@@ -11,9 +12,8 @@
 #include "app/features/dashboard/ui/service_status_badge.h"
 #include "app/features/dashboard/ui/service_status_glyphs.h"
 #include "app/features/ip_quality/ip_quality_labels.h"
-#include "app/features/ip_quality/ui/ip_quality_sheet.h"
 #include "app/features/ip_quality/ui/ip_quality_text.h"
-#include "app/features/proxies/ui/proxy_glyphs.h"
+#include "app/common/ui/glyphs/proxy_glyphs.h"
 #include "app/providers/probes/outbound_ip_probe.h"
 #include "app/tavik_ui/lists/item_positions.h"
 #include "app/tavik_ui/motion/item_position.h"
@@ -70,7 +70,7 @@ WidgetRef outboundIpLine(tk::BuildContext& context, const ServiceRowLine& line, 
   auto press = tk::make<tavik::PressRegion>(row);
   press->shape = tavik::AppShape::all(4);
   press->stateOverlay = tavik::StateOverlay{true, true};
-  press->onPressed = [&context, ip = *line.address] { showIpQualitySheet(context, ip); };
+  press->onPressed = [&context, ip = *line.address] { screenOpeners().showIpQualitySheet(context, ip); };
   return tk::make<tavik::Tooltip>(AppLocalizations::of(context).outboundIp(), press);
 }
 

@@ -5,7 +5,7 @@
 #include "app/features/dashboard/dashboard_card_geometry.h"
 #include "app/features/dashboard/ui/dashboard_card.h"
 #include "app/features/dashboard/ui/dashboard_density_scope.h"
-#include "app/features/dashboard/ui/dashboard_glyphs.h"
+#include "app/common/ui/glyphs/dashboard_glyphs.h"
 #include "app/features/dashboard/ui/dashboard_style.h"
 #include "app/features/dashboard/ui/dashboard_switch.h"
 #include "app/features/dashboard/ui/dashboard_text.h"

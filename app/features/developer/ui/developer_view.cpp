@@ -4,11 +4,11 @@
 #include "app/common/ui/app_localizations_scope.h"
 #include "app/common/ui/dialogs.h"
 #include "app/common/ui/nested_sheet.h"
+#include "app/common/ui/openers.h"
 #include "app/common/ui/rows/config_items.h"
 #include "app/common/ui/rows/list_item.h"
 #include "app/common/ui/scaffold/scaffold.h"
 #include "app/common/ui/state_scope.h"
-#include "app/features/dashboard/ui/live_status_route.h"
 #include "app/features/developer/developer_tools.h"
 #include "app/providers/actions/common.h"
 #include "app/providers/actions/store.h"
@@ -88,7 +88,7 @@ std::vector<WidgetRef> developerList(tk::BuildContext& context, const AppLocaliz
   tk::BuildContext* at = &context;
   std::vector<WidgetRef> rows{developerToolRow(t.messageTest(), showMessageTest), developerToolRow(t.logsTest(), addLogBurst)};
   if (selfUpdateAsset()) rows.push_back(developerToolRow(t.updateDownloadTest(), testUpdateDownload));
-  rows.push_back(developerToolRow(t.liveStatusTest(), [at] { showLiveStatusPreview(*at); }));
+  rows.push_back(developerToolRow(t.liveStatusTest(), [at] { screenOpeners().showLiveStatusPreview(*at); }));
   rows.push_back(developerToolRow(t.clearData(), askClearData));
   rows.push_back(developerToolRow(t.pruneCache(), pruneCache));
   return rows;

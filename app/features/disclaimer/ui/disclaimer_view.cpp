@@ -5,7 +5,7 @@
 #include "app/common/ui/scaffold/scaffold.h"
 #include "app/common/ui/state_scope.h"
 #include "app/features/disclaimer/disclaimer_terms.h"
-#include "app/features/tools/ui/tools_glyphs.h"
+#include "app/common/ui/glyphs/tools_glyphs.h"
 #include "app/providers/app_state.h"
 #include "app/tavik_ui/buttons/buttons.h"
 #include "app/tavik_ui/icons/glyph_painter.h"

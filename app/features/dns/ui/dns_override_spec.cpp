@@ -3,8 +3,8 @@
 #include "app/common/validators/validators.h"
 #include "app/features/dns/dns_keys.h"
 #include "app/features/dns/ui/dns_policy_item.h"
-#include "app/features/network/override_members.h"
-#include "app/features/overrides/ui/override_fields.h"
+#include "app/common/overrides/override_members.h"
+#include "app/common/ui/overrides/override_fields.h"
 #include "app/models/override_yaml.h"
 #include "app/providers/mitm.h"
 

@@ -2,9 +2,9 @@
 
 #include "app/common/ui/nested_sheet.h"
 #include "app/common/ui/rows/list_item.h"
-#include "app/features/form/edit_view_logic.h"
-#include "app/features/form/ui/map_edit_view.h"
-#include "app/features/overrides/ui/override_watch.h"
+#include "app/common/form/edit_view_logic.h"
+#include "app/common/ui/form/map_edit_view.h"
+#include "app/common/ui/overrides/override_watch.h"
 #include "app/providers/global_state.h"
 #include "app/tavik_ui/icons/glyph_painter.h"
 #include "toolkit/widgets/text.h"

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "app/common/ui/state_scope.h"
-#include "app/features/overrides/override_spec.h"
+#include "app/common/overrides/override_spec.h"
 #include "app/models/dns.h"
 #include "app/tavik_ui/guard/view_guard.h"
 #include "toolkit/widgets/component.h"

@@ -2,7 +2,7 @@
 
 #include "app/common/ui/app_localizations_scope.h"
 #include "app/common/ui/null_status_illustrations.h"
-#include "app/features/form/ui/selection_sheet.h"
+#include "app/common/ui/form/selection_sheet.h"
 #include "app/providers/config.h"
 #include "app/providers/global_state.h"
 #include "app/tavik_ui/routes/route_motion_hold.h"

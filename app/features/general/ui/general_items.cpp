@@ -4,7 +4,7 @@
 #include "app/common/ui/nested_sheet.h"
 #include "app/common/ui/rows/config_items.h"
 #include "app/common/ui/rows/list_item.h"
-#include "app/features/form/ui/map_edit_view.h"
+#include "app/common/ui/form/map_edit_view.h"
 #include "app/features/general/general_settings.h"
 #include "app/features/general/ui/port_form.h"
 #include "app/features/user_agents/ui/user_agents_view.h"

@@ -1,6 +1,6 @@
 #include "app/features/general/ui/general_override_spec.h"
 
-#include "app/features/overrides/ui/override_fields.h"
+#include "app/common/ui/overrides/override_fields.h"
 
 namespace ov {
 

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "app/features/general/general_overrides.h"
-#include "app/features/overrides/override_spec.h"
+#include "app/common/overrides/override_spec.h"
 
 namespace ov {
 

@@ -9,7 +9,7 @@
 #include "app/features/general/ui/general_items.h"
 #include "app/features/general/ui/general_override_spec.h"
 #include "app/features/on_demand/ui/on_demand_view.h"
-#include "app/features/overrides/ui/override_section.h"
+#include "app/common/ui/overrides/override_section.h"
 #include "app/providers/config.h"
 #include "app/tavik_ui/lists/list_insets.h"
 #include "app/tavik_ui/lists/sections.h"

@@ -8,7 +8,7 @@
 #include "app/common/ui/route_back.h"
 #include "app/features/app_sidebar/ui/app_sidebar_container.h"
 #include "app/features/home/ui/home_page_view.h"
-#include "app/features/home/ui/navigation_pages.h"
+#include "app/common/ui/page_builders.h"
 #include "app/manager/manager_ports.h"
 #include "app/providers/app_state.h"
 #include "app/providers/config.h"

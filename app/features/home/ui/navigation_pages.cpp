@@ -1,30 +1,25 @@
 #include "app/features/home/ui/navigation_pages.h"
 
+#include "app/common/ui/openers.h"
+#include "app/features/about/ui/about_view.h"
+#include "app/features/added_rules/ui/added_rules_view.h"
+#include "app/features/custom_profile/ui/custom_profile_view.h"
+#include "app/features/custom_profile/ui/custom_proxies_view.h"
 #include "app/features/dashboard/ui/dashboard_view.h"
+#include "app/features/dashboard/ui/live_status_route.h"
+#include "app/features/ip_quality/ui/ip_quality_sheet.h"
+#include "app/features/mitm/ui/module_editor.h"
 #include "app/features/ostrel/ui/account_view.h"
+#include "app/features/profiles/ui/edit_profile_view.h"
+#include "app/features/profiles/ui/preview_profile_view.h"
+#include "app/features/profiles/ui/profiles_view.h"
 #include "app/features/proxies/ui/proxies_view.h"
+#include "app/features/scripts/ui/scripts_view.h"
 #include "app/features/tools/ui/tools_view.h"
 #include "app/models/path_glyph.h"
 #include "toolkit/widgets/basic.h"
 
 namespace ov {
-
-namespace {
-
-class FunctionPageBuilder final : public ViewPageBuilder {
- public:
-  explicit FunctionPageBuilder(std::function<tk::WidgetRef(tk::BuildContext&)> build) : _build(std::move(build)) {}
-  tk::WidgetRef build(tk::BuildContext& context) const override { return _build(context); }
-
- private:
-  std::function<tk::WidgetRef(tk::BuildContext&)> _build;
-};
-
-}  // namespace
-
-PageBuilderRef pageBuilder(std::function<tk::WidgetRef(tk::BuildContext&)> build) {
-  return PageBuilderRef(std::make_shared<FunctionPageBuilder>(std::move(build)));
-}
 
 NavigationPages shellNavigationPages() {
   using R = GlyphRole;
@@ -46,9 +41,27 @@ NavigationPages shellNavigationPages() {
   return pages;
 }
 
-tk::WidgetRef buildNavigationPage(const NavigationItem& item, tk::BuildContext& context) {
-  if (const auto* builder = item.builder.as<ViewPageBuilder>()) return builder->build(context);
-  return tk::SizedBox::shrink();
+ScreenOpeners shellScreenOpeners() {
+  ScreenOpeners o;
+  o.customProfilePage = [](qint64 id, bool isNew) -> tk::WidgetRef { return tk::make<CustomProfileView>(id, isNew); };
+  o.previewProfilePage = [](const Profile& profile) { return previewProfilePage(profile); };
+  o.profilesPage = [](bool inSheet) -> tk::WidgetRef { return tk::make<ProfilesView>(inSheet); };
+  o.proxiesPage = [](bool inSheet) -> tk::WidgetRef { return tk::make<ProxiesView>(inSheet); };
+  o.accountPage = [] { return ostrelAccountPage(); };
+  o.scriptsPage = []() -> tk::WidgetRef { return tk::make<ScriptsView>(); };
+  o.addedRulesPage = []() -> tk::WidgetRef { return tk::make<AddedRulesView>(); };
+  o.customProxiesPage = []() -> tk::WidgetRef { return tk::make<CustomProxiesView>(); };
+  o.aboutPage = []() -> tk::WidgetRef { return tk::make<AboutView>(); };
+  o.showCustomProfileSheet = [](tk::BuildContext& context, qint64 id) { showCustomProfileSheet(context, id); };
+  o.showIpQualitySheet = [](tk::BuildContext& context, const QString& ip) { return showIpQualitySheet(context, ip); };
+  o.showLiveStatusPreview = [](tk::BuildContext& context) { showLiveStatusPreview(context); };
+  o.renameProfile = [](Profile profile, bool selectAll) { return renameProfile(std::move(profile), selectAll); };
+  o.addMitmModuleLine = [](tk::BuildContext& context, tavik::ViewGuard::Token alive, std::optional<MitmModule> target,
+                           QString section, QString line, OrderedMap<QString, QByteArray> attachments) {
+    return addMitmModuleLine(context, std::move(alive), std::move(target), std::move(section), std::move(line),
+                             std::move(attachments));
+  };
+  return o;
 }
 
 }  // namespace ov

@@ -1,26 +1,13 @@
 #pragma once
 
-// The pages of the four destinations: the builder type the page view asks for a page and the
-// table of glyphs and builders.
+// The pages of the four destinations: the table of glyphs and builders.
 
+#include "app/common/ui/page_builders.h"
 #include "app/models/navigation_item.h"
-#include "toolkit/widgets/component.h"
 
 namespace ov {
 
-// Builds the view of one page from the home page's context.
-class ViewPageBuilder : public PageBuilder {
- public:
-  virtual tk::WidgetRef build(tk::BuildContext& context) const = 0;
-};
-
-// A builder from a function.
-PageBuilderRef pageBuilder(std::function<tk::WidgetRef(tk::BuildContext&)> build);
-
 // The glyphs and builders of the four pages, as the start-up hands them to the navigation.
 NavigationPages shellNavigationPages();
-
-// The view of `item`'s page: its builder's; an item without one (a test's) shows nothing.
-tk::WidgetRef buildNavigationPage(const NavigationItem& item, tk::BuildContext& context);
 
 }  // namespace ov

@@ -6,7 +6,7 @@
 #include "app/common/ui/rows/list_item.h"
 #include "app/common/ui/scaffold/scaffold.h"
 #include "app/common/ui/state_scope.h"
-#include "app/features/form/ui/list_editor_add_action.h"
+#include "app/common/ui/form/list_editor_add_action.h"
 #include "app/features/ip_quality/ip_quality_detail.h"
 #include "app/features/ip_quality/ip_quality_labels.h"
 #include "app/features/ip_quality/ui/ip_quality_text.h"

@@ -5,7 +5,7 @@
 #include "app/common/ui/app_localizations_scope.h"
 #include "app/common/ui/dialogs.h"
 #include "app/common/ui/state_scope.h"
-#include "app/features/editor/ui/editor_page.h"
+#include "app/common/ui/editor/editor_page.h"
 #include "app/features/mitm/ui/consent_dialog.h"
 #include "app/l10n/locale.h"
 #include "app/models/mitm_modules/writers.h"

@@ -1,9 +1,9 @@
 #include "app/features/ntp/ui/ntp_override_spec.h"
 
 #include "app/common/validators/validators.h"
-#include "app/features/network/override_members.h"
+#include "app/common/overrides/override_members.h"
 #include "app/features/ntp/ntp_keys.h"
-#include "app/features/overrides/ui/override_fields.h"
+#include "app/common/ui/overrides/override_fields.h"
 #include "app/models/override_yaml.h"
 
 namespace ov {

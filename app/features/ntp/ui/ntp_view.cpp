@@ -1,7 +1,7 @@
 #include "app/features/ntp/ui/ntp_view.h"
 
 #include "app/features/ntp/ui/ntp_override_spec.h"
-#include "app/features/overrides/ui/override_view.h"
+#include "app/common/ui/overrides/override_view.h"
 
 namespace ov {
 

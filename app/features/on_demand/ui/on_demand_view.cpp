@@ -9,7 +9,7 @@
 #include "app/common/ui/nested_sheet.h"
 #include "app/common/ui/null_status_illustrations.h"
 #include "app/common/ui/scaffold/scaffold.h"
-#include "app/features/form/ui/list_editor_add_action.h"
+#include "app/common/ui/form/list_editor_add_action.h"
 #include "app/features/on_demand/ssid_edits.h"
 #include "app/orvane_api/wire.h"
 #include "app/providers/app_state.h"

@@ -3,8 +3,8 @@
 #include "app/common/clock.h"
 #include "app/common/ui/app_localizations_scope.h"
 #include "app/common/ui/nested_sheet.h"
+#include "app/common/ui/openers.h"
 #include "app/common/ui/scaffold/scaffold.h"
-#include "app/features/about/ui/about_view.h"
 #include "app/features/ostrel/account_controller.h"
 #include "app/features/ostrel/account_texts.h"
 #include "app/features/ostrel/providers.h"
@@ -100,7 +100,7 @@ class OstrelAccountViewState final : public tk::State<OstrelAccountView> {
       signedOutBlock(context, t, children);
     children.push_back(accountGap(16));
     std::function<void()> openAbout;
-    if (!_busy) openAbout = [this] { tavik::BaseNavigator::push<bool>(this->context(), tk::make<AboutView>()); };
+    if (!_busy) openAbout = [this] { tavik::BaseNavigator::push<bool>(this->context(), screenOpeners().aboutPage()); };
     children.push_back(accountWideButton(tk::make<tavik::TextButton>(openAbout, tk::make<tk::Text>(t.about()))));
     if (_busy) {
       children.push_back(accountGap());

@@ -1,7 +1,8 @@
 #include "app/features/profiles/ui/add_profile_menu.h"
 
 #include "app/common/ui/dialogs.h"
-#include "app/features/form/ui/named_url_form.h"
+#include "app/common/ui/form/named_url_form.h"
+#include "app/common/ui/openers.h"
 #include "app/features/profiles/profile_validation.h"
 #include "app/features/profiles/ui/profile_ports.h"
 #include "app/l10n/locale.h"
@@ -106,7 +107,7 @@ std::vector<tavik::PopupMenuItem> AddProfileMenu::items() {
   std::vector<tavik::PopupMenuItem> items(5);
   items[0].label = t.ostrelAccount();
   items[0].glyph = personGlyph();
-  items[0].onTap = [] { pushPage(profilesPorts().accountPage()); };
+  items[0].onTap = [] { pushPage(screenOpeners().accountPage()); };
   items[1].label = t.qrcode();
   items[1].glyph = qrGlyph();
   items[1].onTap = [] { addProfileFromQrCode(); };
@@ -121,7 +122,7 @@ std::vector<tavik::PopupMenuItem> AddProfileMenu::items() {
   items[4].section = tavik::PopupMenuSection{};
   items[4].onTap = [] {
     const qint64 id = profilesAction().addCustomProfile(currentAppLocalizations().unnamed());
-    pushPage(profilesPorts().customProfilePage(id, true));
+    pushPage(screenOpeners().customProfilePage(id, true));
   };
   return items;
 }

@@ -5,15 +5,16 @@
 #include "app/common/ui/app_localizations_scope.h"
 #include "app/common/ui/nested_sheet.h"
 #include "app/common/ui/null_status_illustrations.h"
+#include "app/common/ui/openers.h"
 #include "app/common/ui/state_scope.h"
 #include "app/common/ui/rows/list_item.h"
 #include "app/common/ui/scaffold/scaffold.h"
 #include "app/common/ui/scaffold/scaffold_search.h"
 #include "app/common/ui/small_pieces.h"
-#include "app/features/form/ui/list_editor_add_action.h"
-#include "app/features/form/ui/rule_form.h"
-#include "app/features/form/ui/rule_item.h"
-#include "app/features/form/ui/rule_preset_sheet.h"
+#include "app/common/ui/form/list_editor_add_action.h"
+#include "app/common/ui/form/rule_form.h"
+#include "app/common/ui/form/rule_item.h"
+#include "app/common/ui/form/rule_preset_sheet.h"
 #include "app/features/profiles/exit_targets.h"
 #include "app/features/profiles/profile_extension_edits.h"
 #include "app/features/profiles/ui/exits_section.h"
@@ -225,7 +226,7 @@ class EditGlobalAddedRulesState final : public tk::State<EditGlobalAddedRules> {
       rows.push_back(tk::make<tk::SizedBox>(std::nullopt, rowHeight, row));
     }
     std::vector<WidgetRef> sections;
-    if (const auto& page = profilesPorts().addedRulesPage; page && _query.isEmpty())
+    if (const auto& page = screenOpeners().addedRulesPage; page && _query.isEmpty())
       sections.push_back(tavik::generateSection({ListItem::open(tk::make<tk::Text>(t.goToConfigureAddedRules()), page())},
                                                 {.atTop = true, .footer = std::nullopt, .last = false, .title = std::nullopt}));
     sections.push_back(tavik::generateSection(
@@ -236,7 +237,7 @@ class EditGlobalAddedRulesState final : public tk::State<EditGlobalAddedRules> {
 
     auto empty = tk::make<tavik::NullStatus>(illustrationOf(NullStatusIllustration::rules));
     empty->message = t.nullTip(t.rule());
-    if (const auto& page = profilesPorts().addedRulesPage)
+    if (const auto& page = screenOpeners().addedRulesPage)
       empty->action = tk::make<tavik::TonalButton>(tavik::TonalButtonSize::section, t.goToConfigureAddedRules(), [this, page] {
         showNestedSheet<bool>(this->context(), [page](tk::BuildContext&) { return page(); });
       });

@@ -7,6 +7,7 @@
 #include "app/common/ui/dialogs.h"
 #include "app/common/ui/nested_sheet.h"
 #include "app/common/ui/null_status_illustrations.h"
+#include "app/common/ui/openers.h"
 #include "app/common/ui/state_scope.h"
 #include "app/common/ui/rows/list_item.h"
 #include "app/common/ui/scaffold/scaffold.h"
@@ -62,7 +63,7 @@ WidgetRef scriptSection(tk::BuildContext& context, qint64 profileId, std::option
   auto textOf = [labels, none = t.none()](const std::optional<qint64>& id) { return id ? labels.value(*id) : none; };
   auto options = ListItem::options<std::optional<qint64>>(choose, choices, textOf, tk::make<tk::Text>(t.extendScript()), shown,
                                                           sectionStarts);
-  auto open = ListItem::open(tk::make<tk::Text>(t.goToConfigureScript()), profilesPorts().scriptsPage());
+  auto open = ListItem::open(tk::make<tk::Text>(t.goToConfigureScript()), screenOpeners().scriptsPage());
   tavik::SectionOptions section;
   section.title = t.script();
   return tavik::generateSection({options, open}, section);

@@ -1,10 +1,10 @@
 #include "app/features/profiles/ui/preview_profile_view.h"
 
-#include "app/features/editor/ui/editor_page.h"
+#include "app/common/ui/editor/editor_page.h"
 #include "app/providers/actions/preview.h"
 #include "app/providers/global_state.h"
 #include "app/tavik_ui/code_area/code_document.h"
-#include "app/features/editor/ui/editor_documents.h"
+#include "app/common/ui/editor/editor_documents.h"
 
 namespace ov {
 

@@ -6,7 +6,7 @@
 #include "app/common/print.h"
 #include "app/common/ui/dialogs.h"
 #include "app/common/ui/nested_sheet.h"
-#include "app/features/custom_profile/ui/custom_profile_view.h"
+#include "app/common/ui/openers.h"
 #include "app/features/profiles/profile_menu.h"
 #include "app/features/profiles/ui/edit_profile_view.h"
 #include "app/features/profiles/ui/extend_view.h"
@@ -27,7 +27,7 @@ void run(tk::BuildContext& context, const Profile& profile, ProfileMenuAction ac
   switch (action) {
     case ProfileMenuAction::edit:
       if (profile.type == ProfileType::custom) {
-        showCustomProfileSheet(context, profile.id);
+        screenOpeners().showCustomProfileSheet(context, profile.id);
       } else {
         showNestedExtend<bool>(context, [profile](tk::BuildContext&) { return tk::make<EditProfileView>(profile); });
       }

@@ -1,9 +1,5 @@
 #include "app/features/profiles/ui/profile_ports.h"
 
-#include "app/features/added_rules/ui/added_rules_view.h"
-#include "app/features/custom_profile/ui/custom_profile_view.h"
-#include "app/features/ostrel/ui/account_view.h"
-#include "app/features/scripts/ui/scripts_view.h"
 #include "app/l10n/l10n.h"
 #include "app/l10n/locale.h"
 #include "app/manager/platform_choosers.h"
@@ -28,10 +24,6 @@ std::shared_ptr<ProfilesPorts> platformPorts() {
   ports->inputsApplied = []() -> QCoro::Task<bool> {
     co_return co_await globalState().container().read(setupActionProvider)->inputsApplied();
   };
-  ports->customProfilePage = [](qint64 id, bool isNew) -> tk::WidgetRef { return tk::make<CustomProfileView>(id, isNew); };
-  ports->accountPage = [] { return ostrelAccountPage(); };
-  ports->scriptsPage = [] { return tk::make<ScriptsView>(); };
-  ports->addedRulesPage = [] { return tk::make<AddedRulesView>(); };
   return ports;
 }
 

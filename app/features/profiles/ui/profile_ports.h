@@ -1,9 +1,8 @@
 #pragma once
 
 // What the profile screens use of the rest of the program that a test replaces: the file and
-// QR-code choosers, the setup action's applies, and the pages of later screens that the profile screens open (the custom
-// profile editor, the account view, the scripts settings). Until a later screen fills its
-// builder, the page shows its title over an empty state.
+// QR-code choosers and the setup action's applies. The pages of other screens they open come
+// through the screen openers (app/common/ui/openers.h).
 
 #include <QByteArray>
 #include <QString>
@@ -33,14 +32,9 @@ struct ProfilesPorts {
   std::function<void()> autoApplyProfile;
   std::function<QCoro::Task<bool>()> applyProfile;
   std::function<QCoro::Task<bool>()> inputsApplied;
-
-  std::function<tk::WidgetRef(qint64 profileId, bool newlyAdded)> customProfilePage;
-  std::function<tk::WidgetRef()> accountPage;
-  std::function<tk::WidgetRef()> scriptsPage;
-  std::function<tk::WidgetRef()> addedRulesPage;  // the global added rules' settings page
 };
 
-// The shared ports: the platform's choosers and the pages built so far, made on first use.
+// The shared ports: the platform's choosers and the setup action's applies, made on first use.
 ProfilesPorts& profilesPorts();
 // Installs `next` (null: the default ones again); returns the previous.
 std::shared_ptr<ProfilesPorts> replaceProfilesPorts(std::shared_ptr<ProfilesPorts> next);

@@ -9,7 +9,7 @@
 #include "app/common/ui/target_icon.h"
 #include "app/features/proxies/ui/proxies_tab_view.h"
 #include "app/features/proxies/ui/proxy_card.h"
-#include "app/features/proxies/ui/proxy_glyphs.h"
+#include "app/common/ui/glyphs/proxy_glyphs.h"
 #include "app/features/proxies/ui/proxy_metrics.h"
 #include "app/providers/actions/proxies.h"
 #include "app/providers/app_state.h"

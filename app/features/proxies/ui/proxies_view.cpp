@@ -5,7 +5,7 @@
 #include "app/common/ui/state_scope.h"
 #include "app/features/proxies/ui/proxies_list_view.h"
 #include "app/features/proxies/ui/proxies_tab_view.h"
-#include "app/features/proxies/ui/proxy_glyphs.h"
+#include "app/common/ui/glyphs/proxy_glyphs.h"
 #include "app/providers/app_state.h"
 #include "app/providers/config.h"
 #include "app/providers/progress.h"

@@ -7,7 +7,7 @@
 #include "app/features/proxies/proxy_card_state.h"
 #include "app/features/proxies/proxy_geometry.h"
 #include "app/features/proxies/proxy_selection.h"
-#include "app/features/proxies/ui/proxy_glyphs.h"
+#include "app/common/ui/glyphs/proxy_glyphs.h"
 #include "app/features/proxies/ui/proxy_metrics.h"
 #include "app/providers/actions/proxies.h"
 #include "app/providers/global_state.h"

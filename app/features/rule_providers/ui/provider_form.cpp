@@ -2,8 +2,8 @@
 
 #include "app/common/ui/app_localizations_scope.h"
 #include "app/common/ui/entry_dialog.h"
-#include "app/features/form/ui/form_page.h"
-#include "app/features/form/ui/form_row.h"
+#include "app/common/ui/form/form_page.h"
+#include "app/common/ui/form/form_row.h"
 #include "app/tavik_ui/lists/sections.h"
 #include "app/tavik_ui/theme/context_lookups.h"
 

@@ -11,7 +11,7 @@
 #include "app/common/ui/dialogs.h"
 #include "app/common/ui/resource_list_page.h"
 #include "app/common/ui/rows/list_item.h"
-#include "app/features/form/ui/list_editor_add_action.h"
+#include "app/common/ui/form/list_editor_add_action.h"
 #include "app/features/scripts/script_edits.h"
 #include "app/models/path_glyph.h"
 #include "app/providers/actions/profiles_environment.h"

@@ -12,7 +12,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "app/common/ui/state_scope.h"
-#include "app/features/editor/ui/editor_page.h"
+#include "app/common/ui/editor/editor_page.h"
 #include "app/models/script.h"
 #include "app/tavik_ui/guard/view_guard.h"
 #include "toolkit/widgets/component.h"

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "app/common/ui/state_scope.h"
-#include "app/features/overrides/override_spec.h"
+#include "app/common/overrides/override_spec.h"
 #include "app/models/sniffer.h"
 #include "toolkit/widgets/component.h"
 

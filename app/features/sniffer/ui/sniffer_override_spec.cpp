@@ -1,8 +1,8 @@
 #include "app/features/sniffer/ui/sniffer_override_spec.h"
 
 #include "app/common/validators/validators.h"
-#include "app/features/network/override_members.h"
-#include "app/features/overrides/ui/override_fields.h"
+#include "app/common/overrides/override_members.h"
+#include "app/common/ui/overrides/override_fields.h"
 #include "app/features/sniffer/sniffer_keys.h"
 #include "app/models/override_yaml.h"
 

@@ -1,6 +1,6 @@
 #include "app/features/sniffer/ui/sniffer_view.h"
 
-#include "app/features/overrides/ui/override_view.h"
+#include "app/common/ui/overrides/override_view.h"
 #include "app/features/sniffer/ui/sniffer_override_spec.h"
 
 namespace ov {

@@ -1,8 +1,8 @@
 #include "app/features/theme/ui/color_swatches.h"
 
 #include "app/common/ui/app_localizations_scope.h"
-#include "app/features/form/ui/form_row.h"
-#include "app/features/form/ui/list_editor_add_action.h"
+#include "app/common/ui/form/form_row.h"
+#include "app/common/ui/form/list_editor_add_action.h"
 #include "app/features/theme/swatch_layout.h"
 #include "app/models/path_glyph.h"
 #include "app/tavik_ui/hct/kit_colors.h"

@@ -4,7 +4,7 @@
 #include "app/common/ui/hex_color_field.h"
 #include "app/common/ui/nested_sheet.h"
 #include "app/common/ui/scaffold/scaffold.h"
-#include "app/features/form/ui/form_row.h"
+#include "app/common/ui/form/form_row.h"
 #include "app/features/theme/ui/mini_screen.h"
 #include "app/providers/config.h"
 #include "app/providers/theme/theme_state.h"

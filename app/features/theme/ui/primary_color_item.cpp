@@ -4,7 +4,7 @@
 #include "app/common/ui/app_localizations_scope.h"
 #include "app/common/ui/dialogs.h"
 #include "app/common/ui/rows/config_items.h"
-#include "app/features/form/ui/list_editor_add_action.h"
+#include "app/common/ui/form/list_editor_add_action.h"
 #include "app/features/theme/palette_edits.h"
 #include "app/features/theme/swatch_layout.h"
 #include "app/features/theme/ui/color_swatches.h"

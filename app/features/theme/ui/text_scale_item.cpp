@@ -2,7 +2,7 @@
 
 #include "app/common/ui/app_localizations_scope.h"
 #include "app/common/ui/small_pieces.h"
-#include "app/features/form/ui/list_editor_add_action.h"
+#include "app/common/ui/form/list_editor_add_action.h"
 #include "app/features/theme/text_scale_values.h"
 #include "app/features/theme/ui/theme_page_glyphs.h"
 #include "app/features/theme/ui/theme_section.h"

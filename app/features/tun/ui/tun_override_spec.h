@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "app/features/overrides/override_spec.h"
+#include "app/common/overrides/override_spec.h"
 #include "app/models/tun.h"
 
 namespace ov {

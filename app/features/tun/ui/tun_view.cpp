@@ -2,8 +2,8 @@
 
 #include "app/common/ui/app_localizations_scope.h"
 #include "app/common/ui/rows/config_items.h"
-#include "app/features/overrides/ui/override_section.h"
-#include "app/features/overrides/ui/override_view.h"
+#include "app/common/ui/overrides/override_section.h"
+#include "app/common/ui/overrides/override_view.h"
 #include "app/features/tun/ui/tun_override_spec.h"
 #include "app/providers/config.h"
 

@@ -6,7 +6,7 @@
 #include "app/common/ui/entry_dialog.h"
 #include "app/common/ui/nested_sheet.h"
 #include "app/common/ui/scaffold/scaffold.h"
-#include "app/features/form/ui/list_editor_add_action.h"
+#include "app/common/ui/form/list_editor_add_action.h"
 #include "app/features/user_agents/user_agent_edits.h"
 #include "app/providers/config.h"
 #include "app/tavik_ui/buttons/buttons.h"

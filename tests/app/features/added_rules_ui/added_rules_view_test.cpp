@@ -1,9 +1,9 @@
 #include "app/features/added_rules/ui/added_rules_view.h"
 
 #include "app/database/rules_dao.h"
-#include "app/features/form/rule_preset.h"
-#include "app/features/form/ui/rule_form.h"
-#include "app/features/form/ui/rule_preset_sheet.h"
+#include "app/common/form/rule_preset.h"
+#include "app/common/ui/form/rule_form.h"
+#include "app/common/ui/form/rule_preset_sheet.h"
 #include "app/common/ui/scaffold/scaffold.h"
 #include "app/common/ui/scaffold/scaffold_search.h"
 #include "app/providers/actions/profiles_environment.h"

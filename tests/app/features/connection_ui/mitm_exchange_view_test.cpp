@@ -24,7 +24,7 @@
 #include "app/features/connection/http_segment_flag.h"
 #include "app/features/connection/ui/mitm_exchange_detail.h"
 #include "app/features/connection/ui/requests_view.h"
-#include "app/features/editor/ui/editor_page.h"
+#include "app/common/ui/editor/editor_page.h"
 #include "app/manager/platform_choosers.h"
 #include "app/orvane_api/orvane_lib.h"
 #include "app/tavik_ui/code_area/code_area_controller.h"

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "app/common/clock.h"
-#include "app/features/connection/ui/active_polling.h"
+#include "app/common/ui/polling/active_polling.h"
 #include "app/tavik_ui/goo/page_activity.h"
 #include "toolkit/widgets/app_lifecycle.h"
 #include "toolkit/widgets/basic.h"

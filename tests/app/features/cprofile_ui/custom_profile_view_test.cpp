@@ -5,6 +5,7 @@
 #include <QThreadPool>
 
 #include "app/common/indexing.h"
+#include "app/common/ui/openers.h"
 #include "app/database/proxy_groups_dao.h"
 #include "app/database/rules_dao.h"
 #include "app/features/profiles/ui/add_profile_menu.h"
@@ -39,7 +40,7 @@ class CustomProfileViewTest : public ProfilesViewTest {
     profilesBinding = bindProfilesCopy(container(), *profiles);
     keep.push_back(bindCopy(container(), customProxiesProvider, *customProxies, [](const auto& v) { return v; }));
     keep.push_back(bindCopy(container(), clashProvidersProvider, *providers, [](const auto& v) { return v; }));
-    profilesPorts().customProfilePage = [](qint64 id, bool isNew) -> tk::WidgetRef { return tk::make<CustomProfileView>(id, isNew); };
+    screenOpeners().customProfilePage = [](qint64 id, bool isNew) -> tk::WidgetRef { return tk::make<CustomProfileView>(id, isNew); };
     // Ids are made from the clock's time, which may not go back behind an earlier test's.
     if (lastNowMicros > clock.nowMicros()) clock.advance(std::chrono::microseconds(lastNowMicros - clock.nowMicros()));
   }

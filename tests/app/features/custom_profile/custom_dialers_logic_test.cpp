@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/app/features/custom_profile/custom_rules_test_data.h"
-#include "tests/app/features/editor/qt_print.h"
+#include "tests/app/common/editor/qt_print.h"
 
 namespace ov {
 namespace {

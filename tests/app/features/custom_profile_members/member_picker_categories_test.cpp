@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/l10n/l10n.h"
-#include "tests/app/features/editor/qt_print.h"
+#include "tests/app/common/editor/qt_print.h"
 
 namespace ov {
 namespace {

@@ -7,7 +7,7 @@
 #include "app/l10n/l10n.h"
 #include "app/models/app_setting_props.h"
 #include "app/models/custom_profile_data.h"
-#include "tests/app/features/editor/qt_print.h"
+#include "tests/app/common/editor/qt_print.h"
 
 namespace ov {
 

@@ -5,7 +5,7 @@
 #include "app/core/core_handler_interface.h"
 #include "app/database/proxy_groups_dao.h"
 #include "app/database/custom_proxies_dao.h"
-#include "app/features/editor/ui/editor_page.h"
+#include "app/common/ui/editor/editor_page.h"
 #include "app/orvane_api/orvane_lib.h"
 #include "app/providers/actions/profiles_environment.h"
 #include "app/providers/config.h"

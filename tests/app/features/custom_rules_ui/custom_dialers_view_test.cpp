@@ -1,7 +1,7 @@
 #include "app/features/custom_profile/ui/custom_dialers_view.h"
 
 #include "app/features/custom_profile/ui/custom_rule_choice.h"
-#include "app/features/form/ui/selection_sheet.h"
+#include "app/common/ui/form/selection_sheet.h"
 #include "tests/app/features/custom_rules_ui/custom_rules_view_fixture.h"
 #include "tests/app/tavik_ui/shapes/reference_image.h"
 

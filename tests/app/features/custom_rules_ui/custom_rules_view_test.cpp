@@ -2,11 +2,11 @@
 
 #include "app/features/custom_profile/ui/custom_rule_choice.h"
 #include "app/features/custom_profile/ui/custom_rule_editor.h"
-#include "app/features/form/rule_preset.h"
-#include "app/features/form/rule_row.h"
-#include "app/features/form/ui/list_editor_page.h"
-#include "app/features/form/ui/rule_item.h"
-#include "app/features/form/ui/rule_preset_sheet.h"
+#include "app/common/form/rule_preset.h"
+#include "app/common/form/rule_row.h"
+#include "app/common/ui/form/list_editor_page.h"
+#include "app/common/ui/form/rule_item.h"
+#include "app/common/ui/form/rule_preset_sheet.h"
 #include "tests/app/features/custom_rules_ui/custom_rules_view_fixture.h"
 #include "tests/app/tavik_ui/shapes/reference_image.h"
 

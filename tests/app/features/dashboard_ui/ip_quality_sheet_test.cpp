@@ -7,8 +7,8 @@
 #include "app/features/ip_quality/ui/ip_quality_sheet.h"
 #include "app/providers/probes/ip_quality.h"
 #include "app/tavik_ui/lists/list_header.h"
-#include "tests/app/features/form/bar_placement.h"
-#include "tests/app/features/form/form_view_fixture.h"
+#include "tests/app/common/form/bar_placement.h"
+#include "tests/app/common/form/form_view_fixture.h"
 #include "toolkit/widgets/text.h"
 
 namespace ov::testing {

@@ -15,8 +15,8 @@
 #include <memory>
 
 #include "app/common/clock.h"
+#include "app/common/ui/openers.h"
 #include "app/features/dashboard/configuration_counts.h"
-#include "app/features/profiles/ui/profile_ports.h"
 #include "app/providers/app_state.h"
 #include "app/providers/profile_state.h"
 #include "tests/app/features/dashboard_ui/dashboard_kit_fixture.h"
@@ -47,21 +47,21 @@ class ProfilesCardFixture : public DashboardViewFixture {
       return countConfigFile(path);
     };
     previousSource = replaceConfigCountsSource(source);
-    auto ports = std::make_shared<ProfilesPorts>(profilesPorts());
-    ports->customProfilePage = [this](qint64 id, bool) -> tk::WidgetRef {
+    auto openers = std::make_shared<ScreenOpeners>(screenOpeners());
+    openers->customProfilePage = [this](qint64 id, bool) -> tk::WidgetRef {
       customPageOpened = id;
       tk::SemanticsProperties p;
       p.label = QStringLiteral("Custom page");
       return tk::make<tk::Semantics>(p, tk::make<tk::SizedBox>(100.0, 100.0));
     };
-    previousPorts = replaceProfilesPorts(ports);
+    previousOpeners = replaceScreenOpeners(openers);
   }
   void TearDown() override {
     // A read still on its way would end in the next test, whose fixture may take this one's place.
     settleReads();
     DashboardViewFixture::TearDown();
     replaceConfigCountsSource(previousSource);
-    replaceProfilesPorts(previousPorts);
+    replaceScreenOpeners(previousOpeners);
   }
 
   void setProfiles(QList<Profile> profiles, std::optional<qint64> current) {
@@ -128,7 +128,7 @@ class ProfilesCardFixture : public DashboardViewFixture {
 
  private:
   std::shared_ptr<ConfigCountsSource> previousSource;
-  std::shared_ptr<ProfilesPorts> previousPorts;
+  std::shared_ptr<ScreenOpeners> previousOpeners;
 };
 
 }  // namespace ov

@@ -7,14 +7,14 @@
 #include "app/common/ui/entry_dialog.h"
 #include "app/common/ui/scaffold/scaffold.h"
 #include "app/features/dns/ui/dns_view.h"
-#include "app/features/form/ui/edit_view.h"
+#include "app/common/ui/form/edit_view.h"
 #include "app/features/network/ui/network_list_view.h"
 #include "app/providers/config.h"
 #include "app/providers/mitm.h"
 #include "app/providers/profile_state.h"
 #include "app/tavik_ui/forms/input_dialog.h"
 #include "app/tavik_ui/status/empty_illustration.h"
-#include "tests/app/features/form/form_view_fixture.h"
+#include "tests/app/common/form/form_view_fixture.h"
 
 namespace ov::testing {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "app/common/ui/rows/config_items.h"
 #include "app/features/dns/ui/dns_override_spec.h"
-#include "app/features/overrides/ui/override_fields.h"
+#include "app/common/ui/overrides/override_fields.h"
 #include "app/features/tun/ui/tun_override_spec.h"
 #include "app/providers/config.h"
 #include "app/providers/global_state.h"

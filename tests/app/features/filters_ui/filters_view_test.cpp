@@ -1,7 +1,7 @@
 #include "app/features/filters/ui/filters_view.h"
 
 #include "app/common/ui/app_localizations_scope.h"
-#include "app/features/form/ui/form_row.h"
+#include "app/common/ui/form/form_row.h"
 #include "app/tavik_ui/app_root/tavik_app.h"
 #include "app/tavik_ui/routes/navigator.h"
 #include "app/tavik_ui/theme/theme_data.h"

@@ -3,8 +3,8 @@
 // offered, the hosts row and its editor, the rows that open other pages, and its pictures.
 
 #include "app/common/ui/rows/config_items.h"
-#include "app/features/form/ui/edit_view.h"
-#include "app/features/form/ui/map_edit_view.h"
+#include "app/common/ui/form/edit_view.h"
+#include "app/common/ui/form/map_edit_view.h"
 #include "app/features/general/ui/general_items.h"
 #include "app/features/on_demand/ui/on_demand_view.h"
 #include "app/features/user_agents/ui/user_agents_view.h"

@@ -4,10 +4,10 @@
 
 #include <QCoro/QCoroTask>
 
-#include "app/features/form/custom_issue_text.h"
+#include "app/common/form/custom_issue_text.h"
 #include "app/l10n/locale.h"
 #include "app/providers/custom_profile_state.h"
-#include "tests/app/features/editor/qt_print.h"
+#include "tests/app/common/editor/qt_print.h"
 
 namespace ov {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "app/l10n/locale.h"
 #include "app/models/test_url.h"
-#include "tests/app/features/editor/qt_print.h"
+#include "tests/app/common/editor/qt_print.h"
 
 namespace ov {
 namespace {

@@ -3,7 +3,7 @@
 #include "app/common/ui/scaffold/scaffold.h"
 #include "app/features/custom_profile/ui/edit_custom_proxy_view.h"
 #include "toolkit/focus/focus_node.h"
-#include "app/features/form/ui/quick_edit.h"
+#include "app/common/ui/form/quick_edit.h"
 #include "tests/app/features/group_editor_ui/group_editor_fixture.h"
 
 namespace ov::test {

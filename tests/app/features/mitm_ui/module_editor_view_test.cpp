@@ -16,7 +16,7 @@
 #include "app/features/dashboard/live_status.h"
 #include "app/features/dashboard/ui/live_status_deck.h"
 #include "app/features/connection/ui/mitm_exchange_menu.h"
-#include "app/features/editor/ui/editor_page.h"
+#include "app/common/ui/editor/editor_page.h"
 #include "app/features/mitm/mitm_consent.h"
 #include "app/features/mitm/ui/consent_dialog.h"
 #include "app/models/mitm_modules/reader.h"

@@ -10,7 +10,7 @@
 #include "app/common/clock.h"
 #include "app/common/ui/scaffold/scaffold.h"
 #include "app/common/yaml_reader.h"
-#include "app/features/editor/ui/editor_page.h"
+#include "app/common/ui/editor/editor_page.h"
 #include "app/features/network/ui/network_list_view.h"
 #include "app/models/network_props.h"
 #include "app/orvane_api/orvane_lib.h"
@@ -24,8 +24,8 @@
 #include "toolkit/widgets/editable_text.h"
 #include "tests/app/common/task_runner.h"
 #include "app/tavik_ui/lists/list_header.h"
-#include "tests/app/features/form/bar_placement.h"
-#include "tests/app/features/form/form_view_fixture.h"
+#include "tests/app/common/form/bar_placement.h"
+#include "tests/app/common/form/form_view_fixture.h"
 
 namespace ov::testing {
 namespace {

@@ -2,7 +2,7 @@
 // stored ports read once, the messages and the banner following the typed text, and the one
 // write of save and of a confirmed reset.
 
-#include "app/features/form/ui/form_row.h"
+#include "app/common/ui/form/form_row.h"
 #include "app/features/general/ui/port_form.h"
 #include "app/tavik_ui/sheets/sheet.h"
 #include "tests/app/features/tools_ui/tools_fixture.h"

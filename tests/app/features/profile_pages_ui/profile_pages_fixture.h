@@ -3,9 +3,9 @@
 // A stored field-by-field profile's settings pages in the app's root, over the real profile copy
 // on a fresh database and the fake clock.
 
-#include "app/features/form/ui/list_edit_view.h"
+#include "app/common/ui/form/list_edit_view.h"
 #include "app/tavik_ui/status/empty_illustration.h"
-#include "tests/app/features/overrides_ui/overrides_view_fixture.h"
+#include "tests/app/common/overrides_ui/overrides_view_fixture.h"
 
 namespace ov::test {
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/app/features/editor/qt_print.h"
+#include "tests/app/common/editor/qt_print.h"
 
 namespace ov {
 namespace {

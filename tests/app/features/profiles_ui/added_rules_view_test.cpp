@@ -1,9 +1,10 @@
 #include "app/features/profiles/ui/added_rules_section.h"
 
+#include "app/common/ui/openers.h"
 #include "app/features/profiles/profile_extension_edits.h"
 
 #include "app/database/rules_dao.h"
-#include "app/features/form/ui/rule_form.h"
+#include "app/common/ui/form/rule_form.h"
 #include "app/features/profiles/ui/extend_view.h"
 #include "app/common/ui/scaffold/scaffold.h"
 #include "app/common/ui/scaffold/scaffold_search.h"
@@ -33,7 +34,7 @@ class AddedRulesViewTest : public ProfilesViewTest {
         copyStorageProvider.overrideWithValue(CopyStorage{database.get(), profiles.get()})}));
     currentIdWatch = container().listen(currentProfileIdProvider, [](const auto&, const auto&) {});
     profilesBinding = bindProfilesCopy(container(), *profiles);
-    profilesPorts().addedRulesPage = [] { return pendingProfilePage(u"Global rules page"_s); };
+    screenOpeners().addedRulesPage = [] { return pendingProfilePage(u"Global rules page"_s); };
   }
 
   // A current file profile; `globalLines` become global added rules, stored before the page opens.

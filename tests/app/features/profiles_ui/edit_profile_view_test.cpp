@@ -1,6 +1,6 @@
 #include "app/features/profiles/ui/edit_profile_view.h"
 
-#include "app/features/editor/ui/editor_page.h"
+#include "app/common/ui/editor/editor_page.h"
 #include "app/features/profiles/ui/preview_profile_view.h"
 #include "app/features/profiles/ui/profiles_view.h"
 #include "app/orvane_api/orvane_lib.h"

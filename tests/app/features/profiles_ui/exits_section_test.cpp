@@ -2,7 +2,7 @@
 
 #include "app/common/ui/scaffold/scaffold.h"
 #include "app/core/core_handler_interface.h"
-#include "app/features/form/ui/selection_sheet.h"
+#include "app/common/ui/form/selection_sheet.h"
 #include "app/models/script.h"
 #include "app/orvane_api/orvane_lib.h"
 #include "app/providers/actions/profiles_environment.h"

@@ -11,6 +11,7 @@
 #include "app/common/clock.h"
 #include "app/common/ui/app_localizations_scope.h"
 #include "app/common/ui/dialogs.h"
+#include "app/common/ui/openers.h"
 #include "app/features/profiles/ui/profile_ports.h"
 #include "app/providers/profile_state.h"
 #include "app/tavik_ui/app_root/tavik_app.h"
@@ -52,12 +53,14 @@ class ProfilesViewTest : public ProfilesTest {
       co_return applySucceeds;
     };
     ports->inputsApplied = [this]() -> QCoro::Task<bool> { co_return inputsApplied; };
-    ports->customProfilePage = [](qint64 id, bool isNew) {
+    replacedPorts = replaceProfilesPorts(ports);
+    auto openers = std::make_shared<ScreenOpeners>(screenOpeners());
+    openers->customProfilePage = [](qint64 id, bool isNew) {
       return pendingProfilePage(QStringLiteral("Custom %1%2").arg(id).arg(isNew ? QStringLiteral(" new") : QString()));
     };
-    ports->accountPage = [] { return pendingProfilePage(QStringLiteral("Account page")); };
-    ports->scriptsPage = [] { return pendingProfilePage(QStringLiteral("Scripts page")); };
-    replacedPorts = replaceProfilesPorts(ports);
+    openers->accountPage = [] { return pendingProfilePage(QStringLiteral("Account page")); };
+    openers->scriptsPage = [] { return pendingProfilePage(QStringLiteral("Scripts page")); };
+    replacedOpeners = replaceScreenOpeners(openers);
     // As the start-up does: the page reads the stored profiles through the provider.
     profilesBinding = bindProfilesCopy(container(), *profiles);
   }
@@ -66,6 +69,7 @@ class ProfilesViewTest : public ProfilesTest {
     settle();
     profilesBinding = ProviderSubscription();
     replaceProfilesPorts(replacedPorts);
+    replaceScreenOpeners(replacedOpeners);
     replaceDialogs(replacedDialogs);
   }
 
@@ -123,6 +127,7 @@ class ProfilesViewTest : public ProfilesTest {
   std::shared_ptr<Dialogs> dialogsService = std::make_shared<Dialogs>(clipboard, std::make_shared<LinkRecorder>());
   std::shared_ptr<Dialogs> replacedDialogs;
   std::shared_ptr<ProfilesPorts> replacedPorts;
+  std::shared_ptr<ScreenOpeners> replacedOpeners;
   ProviderSubscription profilesBinding;
 
   std::optional<PickedFile> picked;

@@ -9,7 +9,7 @@
 #include "app/database/proxy_groups_dao.h"
 #include "app/features/profiles/ui/add_profile_menu.h"
 #include "app/features/profiles/ui/profile_item_menu.h"
-#include "app/features/form/ui/named_url_form.h"
+#include "app/common/ui/form/named_url_form.h"
 #include "app/tavik_ui/popups/popup_menu.h"
 #include "app/tavik_ui/status/empty_illustration.h"
 #include "tests/app/features/profiles_ui/profiles_view_fixture.h"

@@ -4,10 +4,10 @@
 #include "app/features/custom_profile/ui/proxy_editor_link_dialog.h"
 
 #include "app/database/rules_dao.h"
-#include "app/features/form/custom_issue_text.h"
+#include "app/common/form/custom_issue_text.h"
 #include "app/l10n/l10n.h"
 #include "app/providers/custom_profile_state.h"
-#include "tests/app/features/form/form_view_fixture.h"
+#include "tests/app/common/form/form_view_fixture.h"
 #include "tests/app/features/proxies_ui/proxies_view_fixture.h"
 #include "tests/app/tavik_ui/shapes/reference_image.h"
 

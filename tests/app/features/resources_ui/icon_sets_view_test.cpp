@@ -6,7 +6,7 @@
 #include "app/common/ui/details/chip_title.h"
 #include "app/common/ui/icon_grid.h"
 #include "app/features/advanced/ui/advanced_config_view.h"
-#include "app/features/form/ui/named_url_form.h"
+#include "app/common/ui/form/named_url_form.h"
 #include "app/providers/stored_lists.h"
 #include "app/tavik_ui/shapes/reference_image.h"
 #include "tests/app/features/resources_ui/resource_pages_fixture.h"

@@ -3,8 +3,9 @@
 #include <QDir>
 #include <QFile>
 
+#include "app/common/ui/openers.h"
 #include "app/features/advanced/ui/advanced_config_view.h"
-#include "app/features/editor/ui/editor_page.h"
+#include "app/common/ui/editor/editor_page.h"
 #include "app/features/scripts/script_edits.h"
 #include "app/orvane_api/orvane_lib.h"
 #include "app/tavik_ui/code_area/code_area_controller.h"
@@ -347,10 +348,10 @@ TEST_F(ScriptsViewTest, TheHubAndTheProfilesScriptRowOpenThePage) {
   ASSERT_TRUE(tapSettled(u"Script"_s)) << probe.describe();
   ASSERT_TRUE(pumpUntil([&] { return page() != nullptr; })) << probe.describe();
 
-  // The profile screens' default page for a profile's script.
-  auto fixtures = replaceProfilesPorts(nullptr);
-  const tk::WidgetRef scripts = profilesPorts().scriptsPage();
-  replaceProfilesPorts(fixtures);
+  // The program's own opener of the scripts page, which the profile screens use.
+  auto fixtures = replaceScreenOpeners(nullptr);
+  const tk::WidgetRef scripts = screenOpeners().scriptsPage();
+  replaceScreenOpeners(fixtures);
   EXPECT_TRUE(scripts && typeid(*scripts) == typeid(ScriptsView));
 }
 

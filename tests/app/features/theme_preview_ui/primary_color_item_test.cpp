@@ -14,7 +14,7 @@
 #include "app/features/theme/ui/custom_color_sheet.h"
 #include "app/providers/config.h"
 #include "app/providers/theme/theme_state.h"
-#include "tests/app/features/form/form_view_fixture.h"
+#include "tests/app/common/form/form_view_fixture.h"
 #include "tests/app/features/theme_preview_ui/section_page.h"
 #include "toolkit/rendering/box.h"
 #include "toolkit/scrolling/scroll_view.h"

@@ -12,7 +12,7 @@
 #include "app/providers/app_state.h"
 #include "app/providers/config.h"
 #include "app/providers/theme/theme_state.h"
-#include "tests/app/features/form/form_view_fixture.h"
+#include "tests/app/common/form/form_view_fixture.h"
 #include "tests/app/features/theme_preview_ui/section_page.h"
 #include "toolkit/rendering/box.h"
 

@@ -4,7 +4,7 @@
 #include "app/tavik_ui/code_area/code_area_controller.h"
 
 #include "tests/app/tavik_ui/code_area/code_area_fixture.h"
-#include "app/features/editor/ui/editor_documents.h"
+#include "app/common/ui/editor/editor_documents.h"
 
 namespace tavik {
 namespace {

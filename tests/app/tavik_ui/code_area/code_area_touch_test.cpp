@@ -21,7 +21,7 @@
 #include "toolkit/widgets/text_selection_handles.h"
 #include "toolkit/widgets/touch_selection_steps.h"
 #include "toolkit/widgets/view_tester.h"
-#include "app/features/editor/ui/editor_documents.h"
+#include "app/common/ui/editor/editor_documents.h"
 
 #include <map>
 

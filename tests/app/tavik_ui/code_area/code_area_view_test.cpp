@@ -6,7 +6,7 @@
 
 #include "../shapes/reference_image.h"
 
-#include "app/features/editor/ui/area_completion.h"
+#include "app/common/ui/editor/area_completion.h"
 #include "app/tavik_ui/code_area/code_area.h"
 #include "app/tavik_ui/code_area/code_scroll.h"
 #include "app/tavik_ui/scroll/floating_scrollbar.h"
@@ -18,7 +18,7 @@
 #include "toolkit/widgets/basic.h"
 #include "toolkit/widgets/pointer_tester.h"
 #include "toolkit/widgets/view_tester.h"
-#include "app/features/editor/ui/editor_documents.h"
+#include "app/common/ui/editor/editor_documents.h"
 
 #include <QInputMethodEvent>
 

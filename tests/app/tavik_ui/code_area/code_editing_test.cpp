@@ -5,7 +5,7 @@
 
 #include "app/tavik_ui/code_area/code_document.h"
 #include "app/tavik_ui/code_area/code_editing.h"
-#include "app/features/editor/ui/editor_documents.h"
+#include "app/common/ui/editor/editor_documents.h"
 
 namespace tavik {
 namespace {

@@ -7,7 +7,7 @@
 #include "app/common/clock.h"
 #include "app/tavik_ui/code_area/code_area_controller.h"
 #include "app/tavik_ui/code_area/code_folds.h"
-#include "app/features/editor/ui/editor_documents.h"
+#include "app/common/ui/editor/editor_documents.h"
 
 namespace tavik {
 namespace {

@@ -3,7 +3,7 @@
 
 #include "code_area_fixture.h"
 
-#include "app/features/editor/ui/editor_documents.h"
+#include "app/common/ui/editor/editor_documents.h"
 #include "app/tavik_ui/code_area/code_line_cache.h"
 
 namespace tavik {
