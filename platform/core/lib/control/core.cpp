@@ -13,19 +13,14 @@
 
 #include <algorithm>
 #include <array>
-#include <fstream>
 
-#include "platform/core/lib/config/config_decrypt.h"
+#include "platform/core/lib/control/call_args.h"
 #include "platform/core/lib/control/delay_test.h"
 #include "platform/core/lib/http_get.h"
 #include "platform/core/lib/outbound/outbound.h"
-#include "platform/core/lib/config/profile_build.h"
 #include "platform/core/lib/control/probe.h"
-#include "platform/core/lib/outbound/proxy_check.h"
-#include "platform/core/lib/control/resident_parts.h"
 #include "platform/core/lib/route/rule_set.h"
 #include "platform/core/lib/control/service_probe.h"
-#include "platform/core/lib/outbound/share_link.h"
 #include "platform/core/lib/relay/socket_mark.h"
 #include "platform/core/lib/control/timeout_arg.h"
 #include "platform/native/pipe_path.h"
@@ -38,35 +33,14 @@ namespace asio = boost::asio;
 
 namespace {
 
+using call_args::flag;
+using call_args::invalid;
+using call_args::list;
+using call_args::object;
+using call_args::text;
+
 constexpr uint32_t kMaxFrame = 256u * 1024 * 1024;
 constexpr size_t kLargeReply = 1u << 20;
-
-MethodError invalid(const std::string& message) { return {std::string(kInvalidArguments), message, nullptr}; }
-
-const Json& object(const Json& args) {
-  if (!args.is_object()) throw invalid("the arguments must be an object");
-  return args;
-}
-
-std::string text(const Json& args, const char* key) {
-  const auto it = object(args).find(key);
-  if (it == args.end() || !it->is_string()) throw invalid(std::string("\"") + key + "\" must be a text");
-  return it->get<std::string>();
-}
-
-const Json& list(const Json& args, const char* key, const char* what) {
-  const auto it = object(args).find(key);
-  if (it == args.end() || !it->is_array()) throw invalid(std::string("\"") + key + "\" must be " + what);
-  return *it;
-}
-
-bool flag(const Json& args, const char* key, bool fallback) {
-  if (!args.is_object()) return fallback;
-  const auto it = args.find(key);
-  if (it == args.end() || it->is_null()) return fallback;
-  if (!it->is_boolean()) throw invalid(std::string("\"") + key + "\" must be a boolean");
-  return it->get<bool>();
-}
 
 // What a failed call answers, from the exception it threw: its own error, a refused
 // configuration, or any other std::exception as an internal error (anything else goes on).
@@ -105,19 +79,6 @@ std::optional<int64_t> delayOption(const Json& options) {
 const Json& checkedOptions(const Json& options) {
   delayOption(options);
   return options;
-}
-
-Json traffic(const TrafficFigures& f) { return {{"up", f.up}, {"down", f.down}}; }
-
-Json memoryStats() {
-  uint64_t rssPages = 0, ignored = 0;
-  std::ifstream statm("/proc/self/statm");
-  statm >> ignored >> rssPages;
-  const struct mallinfo2 info = mallinfo2();
-  const ResidentParts parts = residentParts();
-  // Large blocks are mapped apart from the arenas (hblkhd): in use all the same.
-  return {{"rss", rssPages * uint64_t(sysconf(_SC_PAGESIZE))}, {"heap-inuse", info.uordblks + info.hblkhd},
-          {"heap-idle", info.fordblks}, {"stack-inuse", parts.stacks}, {"runtime-other", parts.outsideHeapAndStacks}};
 }
 
 }  // namespace
@@ -478,153 +439,6 @@ CompiledConfig Core::compileUpdate(const UpdateCall& call) const {
   auto base = std::make_shared<Config>(*_baseConfig);
   call.applyTo(*base);
   return compileWith(std::move(base), _topLevel, _providers.providers());
-}
-
-Json Core::dispatch(const std::string& method, const Json& args) {
-  if (method == "core.init") {
-    _homeDir = text(args, "home-dir");
-    _mitm.setHomeDir(_homeDir);
-    _initialized = true;
-    return nullptr;
-  }
-  if (method == "core.initialized") return _initialized;
-  if (method == "core.gc") {
-    malloc_trim(0);
-    ovplat::releaseCodePages();
-    return nullptr;
-  }
-  if (method == "core.memory") return memoryStats();
-  if (method == "config.setup") {
-    SetupCall call = setupCall(args);
-    CompiledConfig compiled = compileSetup(call.source);
-    finishSetup(std::move(call), std::move(compiled));
-    return nullptr;
-  }
-  if (method == "config.update") {
-    const UpdateCall call = updateCall(args);
-    swapIn(compileUpdate(call), call.options ? &*call.options : nullptr);
-    return nullptr;
-  }
-  if (method == "config.validate") return validateProfile(text(args, "path"), _homeDir);
-  if (method == "listener.start") {
-    const Config& c = _router.config();
-    _listening = true;
-    _inbounds.apply(c);
-    if (c.mixedPort == 0) return nullptr;
-    try {
-      _listener.start(c.listenAddress(), c.mixedPort);
-    } catch (const boost::system::system_error& e) {
-      _listening = false;
-      _log.error("Cannot listen on " + c.listenAddress() + ":" + std::to_string(c.mixedPort) + ": " + e.code().message());
-      throw MethodError{"listener_failed", "cannot listen on " + c.listenAddress() + ":" + std::to_string(c.mixedPort) + ": " + e.code().message(), nullptr};
-    }
-    routesChanged();
-    return nullptr;
-  }
-  if (method == "listener.stop") {
-    _listening = false;
-    _listener.stop();
-    _inbounds.stop();
-    routesChanged();
-    return nullptr;
-  }
-  if (method == "traffic.current") return traffic(_tracker.current(flag(args, "only-proxy", false)));
-  if (method == "traffic.total") return traffic(_tracker.total(flag(args, "only-proxy", false)));
-  if (method == "traffic.reset") {
-    _tracker.reset();
-    return nullptr;
-  }
-  if (method == "connection.list") return _tracker.list();
-  if (method == "connection.count") return _tracker.count();
-  if (method == "connection.close") {
-    _tracker.close(text(args, "id"));  // an id already gone is no failure: it is closed
-    return nullptr;
-  }
-  if (method == "connection.closeAll") {
-    _tracker.closeAll();
-    return nullptr;
-  }
-  if (method == "connection.reset") {
-    // No connection outlives a reset: the same as closing them all, counters kept.
-    _tracker.closeAll();
-    return nullptr;
-  }
-  if (method == "dns.clearCache") {
-    _resolver.clearCache();
-    return nullptr;
-  }
-  if (method == "log.start" || method == "log.stop") {
-    if (method == "log.start") _log.start();
-    else _log.stop();
-    return nullptr;
-  }
-  if (method == "config.decrypt") return decryptConfigFile(text(args, "path"), text(args, "age-secret-key"));
-  if (method == "config.read") return yamlFileToJson(text(args, "path"));
-  if (method == "profile.base") return profileBase(text(args, "path"));
-  if (method == "profile.outbounds") return profileOutbounds(text(args, "path"));
-  if (method == "profile.build") {
-    if (_homeDir.empty()) throw MethodError{"not_initialized", "profile.build before core.init", nullptr};
-    return buildProfile(text(args, "path"), text(args, "overlay"), _homeDir + "/responses");
-  }
-  if (method == "proxy.definition") return _router.definition(text(args, "name"));
-  // The rules as written: a RULE-SET stays one rule, not the entries it routes by.
-  if (method == "rule.list") return Router::rulesRecord(_baseConfig->rules);
-  if (method == "proxy.list") return _router.proxies();
-  if (method == "proxy.select") {
-    std::string message;
-    // A refusal is a result with a message, as the program reads it.
-    const bool changed = _router.select(text(args, "group-name"), text(args, "proxy-name"), message);
-    if (changed) routesChanged();
-    return {{"message", message}, {"changed", changed}};
-  }
-  if (method == "shareLink.decode") {
-    Json out = Json::array();
-    for (const auto& line : list(args, "lines", "a list of texts")) {
-      // A line that gives nothing answers an empty entry: the program reads entries by line.
-      const DecodedLine decoded = line.is_string() ? decodeShareLine(line.get<std::string>()) : DecodedLine{};
-      out.push_back(decoded.proxies);
-    }
-    return out;
-  }
-  if (method == "shareLink.encode") {
-    Json out = Json::array();
-    for (const auto& proxy : list(args, "proxies", "a list of proxy objects")) out.push_back(encodeShareLink(proxy));  // "" where a kind has no link form
-    return out;
-  }
-  if (method == "proxy.validate") return validateProxies(list(args, "proxies", "a list of proxy objects"));
-  if (method == "proxy.convert") return convertProxies(text(args, "path"));
-  if (method == "filter.validate") return validateFilters(list(args, "filters", "a list of texts"));
-  if (method == "provider.list") return _providers.list();
-  if (method == "provider.get") return _providers.get(text(args, "name"));
-  if (method == "provider.sideLoad") {
-    _providers.sideLoad(text(args, "name"), text(args, "data"));
-    return nullptr;
-  }
-  if (method == "ruleSet.dump") {
-    const std::string bytes = readTextFile(text(args, "path"));
-    try {
-      return dumpRuleSet(decodeRuleSet(bytes));
-    } catch (const RuleSetError& e) {
-      throw MethodError{"rule_set_invalid", e.what(), nullptr};
-    }
-  }
-  if (method == "network.changed") {
-    // Routes chosen by delay may no longer be the fastest: test again.
-    _health.restart(optionText("test-url"), delayTimeout());
-    routesChanged();
-    _mitm.raise("network-changed");
-    return nullptr;
-  }
-  if (method == "route.watch") {
-    _routes.setWatching(flag(args, "watch", false));
-    return _routes.snapshot(_listener.running());
-  }
-  if (method == "route.check") return _routes.check(_router, list(args, "routes", "a list of routes"));
-  if (method == "mitm.query" || method == "mitm.exchange" || method == "mitm.body" || method == "mitm.certificate")
-    return _mitm.handle(method, args);
-  if (isKnownMethod(method))
-    throw MethodError{std::string(kNotSupportedYet), "method \"" + method + "\" is not supported yet", nullptr};
-  throw MethodError{std::string(kUnknownMethod), "unknown method \"" + method + "\"", nullptr};
 }
 
 void Core::connect(const std::string& socketPath, std::optional<uid_t> serverUid) {

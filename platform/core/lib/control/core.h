@@ -101,6 +101,11 @@ private:
   static UpdateCall updateCall(const Json& args);
   CompiledConfig compileUpdate(const UpdateCall& call) const;
 
+  // The calls answered in turn: each method's handler, looked up in one table (core_methods.cpp);
+  // a method without one is refused as not supported yet, or as unknown.
+  using Handler = Json (*)(Core& core, const std::string& method, const Json& args);
+  static Handler handlerOf(std::string_view method);
+  static Json mitmCall(Core& core, const std::string& method, const Json& args);
   Json dispatch(const std::string& method, const Json& args);
   // Swaps a compiled configuration in: the mixed port is bound first, and a port that cannot be
   // bound refuses it (ConfigError) with the running configuration and listener left as they are.
