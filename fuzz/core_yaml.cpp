@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/core/lib/config.h"
-#include "platform/core/lib/yaml_load.h"
+#include "platform/core/lib/config/config.h"
+#include "platform/core/lib/config/yaml_load.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace ovplat::core;

@@ -20,9 +20,9 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
 
-#include "platform/core/lib/config.h"
-#include "platform/core/lib/core.h"
-#include "platform/core/lib/router.h"
+#include "platform/core/lib/config/config.h"
+#include "platform/core/lib/control/core.h"
+#include "platform/core/lib/route/router.h"
 
 namespace {
 

@@ -33,7 +33,7 @@
 #include <boost/asio/io_context.hpp>
 
 #include "bench/support/loopback.h"
-#include "platform/core/lib/core.h"
+#include "platform/core/lib/control/core.h"
 #include "platform/core/lib/mitm/capture.h"
 #include "platform/core/lib/mitm/json_program.h"
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/lib/config.h"
-#include "platform/core/lib/router.h"
+#include "platform/core/lib/config/config.h"
+#include "platform/core/lib/route/router.h"
 
 namespace {
 

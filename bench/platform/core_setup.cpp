@@ -16,7 +16,7 @@
 
 #include <boost/asio/io_context.hpp>
 
-#include "platform/core/lib/core.h"
+#include "platform/core/lib/control/core.h"
 #include "tests/support/core_profiles.h"
 
 namespace {

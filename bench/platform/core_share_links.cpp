@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "platform/core/lib/outbound.h"
-#include "platform/core/lib/share_link.h"
+#include "platform/core/lib/outbound/outbound.h"
+#include "platform/core/lib/outbound/share_link.h"
 
 namespace {
 

@@ -25,7 +25,7 @@
 #include <boost/asio/io_context.hpp>
 
 #include "bench/support/loopback.h"
-#include "platform/core/lib/core.h"
+#include "platform/core/lib/control/core.h"
 
 namespace ovbench {
 

@@ -15,7 +15,7 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/core/lib/core.h"
+#include "platform/core/lib/control/core.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include <memory>
 #include <mutex>
 
-#include "platform/core/lib/outbound.h"
-#include "platform/core/lib/tls_stream.h"
+#include "platform/core/lib/outbound/outbound.h"
+#include "platform/core/lib/outbound/transport/tls_stream.h"
 
 namespace ovplat::core {
 

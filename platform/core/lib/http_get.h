@@ -16,7 +16,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/core/lib/config.h"
+#include "platform/core/lib/config/config.h"
 
 namespace ovplat::core {
 

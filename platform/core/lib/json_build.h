@@ -9,7 +9,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "platform/core/lib/methods.h"
+#include "platform/core/lib/control/methods.h"
 
 namespace ovplat::core {
 

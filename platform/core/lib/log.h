@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/core/lib/methods.h"
+#include "platform/core/lib/control/methods.h"
 
 namespace ovplat::core {
 

@@ -13,10 +13,10 @@
 #include <cstdlib>
 #include <functional>
 
-#include "platform/core/lib/config.h"
-#include "platform/core/lib/dns_config.h"
-#include "platform/core/lib/router.h"
-#include "platform/core/lib/udp_outbound.h"
+#include "platform/core/lib/config/config.h"
+#include "platform/core/lib/config/yaml_read.h"
+#include "platform/core/lib/route/router.h"
+#include "platform/core/lib/outbound/udp_outbound.h"
 
 namespace ovplat::core {
 

@@ -6,7 +6,7 @@
 #include <map>
 
 #include "harness.h"
-#include "platform/core/lib/outbound.h"
+#include "platform/core/lib/outbound/outbound.h"
 
 namespace ovcoretest {
 namespace {

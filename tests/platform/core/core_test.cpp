@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "core_fixture.h"
-#include "platform/core/lib/outbound.h"
+#include "platform/core/lib/outbound/outbound.h"
 
 namespace ovcoretest {
 namespace {

@@ -14,12 +14,12 @@
 #include <vector>
 
 #include "harness.h"
-#include "platform/core/lib/config.h"
+#include "platform/core/lib/config/config.h"
 #include "platform/core/lib/crypto/blake3.h"
 #include "platform/core/lib/crypto/xchacha20_poly1305.h"
-#include "platform/core/lib/outbound.h"
-#include "platform/core/lib/proxy_check.h"
-#include "platform/core/lib/shadowsocks.h"
+#include "platform/core/lib/outbound/outbound.h"
+#include "platform/core/lib/outbound/proxy_check.h"
+#include "platform/core/lib/outbound/shadowsocks.h"
 #include "hex_text.h"
 #include "ss2022_server.h"
 

@@ -23,8 +23,8 @@
 #include <vector>
 
 #include "harness.h"
-#include "platform/core/lib/dns.h"
-#include "platform/core/lib/outbound.h"
+#include "platform/core/lib/dns/dns.h"
+#include "platform/core/lib/outbound/outbound.h"
 
 namespace ovcoretest {
 

@@ -9,9 +9,9 @@
 
 #include "core_fixture.h"
 #include "dns_fixture.h"
-#include "platform/core/lib/config.h"
-#include "platform/core/lib/dns_cache.h"
-#include "platform/core/lib/dns_config.h"
+#include "platform/core/lib/config/config.h"
+#include "platform/core/lib/dns/dns_cache.h"
+#include "platform/core/lib/dns/dns_config.h"
 
 namespace ovcoretest {
 namespace {

@@ -19,10 +19,10 @@
 
 #include "core_fixture.h"
 #include "dns_fixture.h"
-#include "platform/core/lib/config.h"
-#include "platform/core/lib/dns_wire.h"
-#include "platform/core/lib/general_options.h"
-#include "platform/core/lib/socket_mark.h"
+#include "platform/core/lib/config/config.h"
+#include "platform/core/lib/dns/dns_wire.h"
+#include "platform/core/lib/config/general_options.h"
+#include "platform/core/lib/relay/socket_mark.h"
 
 namespace ovcoretest {
 namespace {

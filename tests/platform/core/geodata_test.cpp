@@ -8,8 +8,8 @@
 #include <fstream>
 
 #include "geodata_fixture.h"
-#include "platform/core/lib/config_compile.h"
-#include "platform/core/lib/config_geodata.h"
+#include "platform/core/lib/config/config_compile.h"
+#include "platform/core/lib/config/config_geodata.h"
 #include "platform/core/lib/geodata/domain_list.h"
 #include "platform/core/lib/geodata/geodata.h"
 #include "platform/core/lib/geodata/site_index.h"

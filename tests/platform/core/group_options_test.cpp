@@ -7,9 +7,9 @@
 #include <set>
 
 #include "core_fixture.h"
-#include "platform/core/lib/config.h"
-#include "platform/core/lib/provider.h"
-#include "platform/core/lib/router.h"
+#include "platform/core/lib/config/config.h"
+#include "platform/core/lib/config/provider.h"
+#include "platform/core/lib/route/router.h"
 
 namespace ovcoretest {
 namespace {

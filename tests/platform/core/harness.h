@@ -17,7 +17,7 @@
 
 #include <boost/asio/io_context.hpp>
 
-#include "platform/core/lib/core.h"
+#include "platform/core/lib/control/core.h"
 
 namespace ovcoretest {
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "core_fixture.h"
-#include "platform/core/lib/health.h"
+#include "platform/core/lib/control/health.h"
 
 namespace ovcoretest {
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core_fixture.h"
-#include "platform/core/lib/share_link.h"
+#include "platform/core/lib/outbound/share_link.h"
 
 namespace ovcoretest {
 namespace {

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "core_fixture.h"
-#include "platform/core/lib/outbound.h"
+#include "platform/core/lib/outbound/outbound.h"
 
 namespace ovcoretest {
 namespace {

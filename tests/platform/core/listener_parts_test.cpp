@@ -6,11 +6,11 @@
 
 #include <boost/asio/io_context.hpp>
 
-#include "platform/core/lib/auth_guard.h"
-#include "platform/core/lib/http_head.h"
-#include "platform/core/lib/listener_limits.h"
-#include "platform/core/lib/relay_buffer.h"
-#include "platform/core/lib/tracker.h"
+#include "platform/core/lib/inbound/auth_guard.h"
+#include "platform/core/lib/inbound/http_head.h"
+#include "platform/core/lib/inbound/listener_limits.h"
+#include "platform/core/lib/relay/relay_buffer.h"
+#include "platform/core/lib/control/tracker.h"
 
 namespace ovcoretest {
 namespace {

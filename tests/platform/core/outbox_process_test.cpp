@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "core_process.h"
-#include "platform/core/lib/outbox.h"
+#include "platform/core/lib/control/outbox.h"
 
 namespace ovcoretest {
 namespace outbox_process {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/lib/outbox.h"
+#include "platform/core/lib/control/outbox.h"
 
 namespace ovcoretest {
 namespace outbox_cases {

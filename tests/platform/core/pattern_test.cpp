@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/core/lib/pattern.h"
-#include "platform/core/lib/rules.h"
+#include "platform/core/lib/route/pattern.h"
+#include "platform/core/lib/route/rules.h"
 
 #include "core_fixture.h"
 

@@ -12,9 +12,9 @@
 #include <mutex>
 
 #include "core_fixture.h"
-#include "platform/core/lib/outbound.h"
-#include "platform/core/lib/provider.h"
-#include "platform/core/lib/rule_set.h"
+#include "platform/core/lib/outbound/outbound.h"
+#include "platform/core/lib/config/provider.h"
+#include "platform/core/lib/route/rule_set.h"
 
 namespace ovcoretest {
 namespace {

@@ -1,7 +1,7 @@
 // Relays that would reach the helper service or the core itself: another account using the
 // owner's proxy must not be served as the owner.
 
-#include "platform/core/lib/relay_guard.h"
+#include "platform/core/lib/relay/relay_guard.h"
 
 #include <gtest/gtest.h>
 

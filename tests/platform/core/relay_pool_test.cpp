@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/core/lib/relay_pool.h"
+#include "platform/core/lib/relay/relay_pool.h"
 
 namespace ovcoretest {
 namespace {

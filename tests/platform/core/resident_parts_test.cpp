@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core_process.h"
-#include "platform/core/lib/resident_parts.h"
+#include "platform/core/lib/control/resident_parts.h"
 
 namespace ovcoretest {
 namespace {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "platform/core/lib/config.h"
-#include "platform/core/lib/router.h"
-#include "platform/core/lib/rules.h"
+#include "platform/core/lib/config/config.h"
+#include "platform/core/lib/route/router.h"
+#include "platform/core/lib/route/rules.h"
 
 namespace ovplat::core {
 namespace {

@@ -17,9 +17,9 @@
 #include <thread>
 
 #include "core_fixture.h"
-#include "platform/core/lib/config_compile.h"
+#include "platform/core/lib/config/config_compile.h"
 #include "platform/core/lib/json_build.h"
-#include "platform/core/lib/router.h"
+#include "platform/core/lib/route/router.h"
 #include "tests/support/core_profiles.h"
 
 namespace ovcoretest {

@@ -3,8 +3,8 @@
 #include <nlohmann/json.hpp>
 
 #include "harness.h"
-#include "platform/core/lib/outbound.h"
-#include "platform/core/lib/share_link.h"
+#include "platform/core/lib/outbound/outbound.h"
+#include "platform/core/lib/outbound/share_link.h"
 
 namespace ovplat::core {
 namespace {

@@ -7,7 +7,7 @@
 #include <unistd.h>
 
 #include "core_fixture.h"
-#include "platform/core/lib/sniff_parse.h"
+#include "platform/core/lib/route/sniff_parse.h"
 
 namespace ovcoretest {
 namespace {

@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include "core_fixture.h"
-#include "platform/core/lib/outbound.h"
+#include "platform/core/lib/outbound/outbound.h"
 #include "ss2022_server.h"
 
 namespace ovcoretest {

@@ -10,7 +10,7 @@
 #include <random>
 
 #include "core_fixture.h"
-#include "platform/core/lib/outbound.h"
+#include "platform/core/lib/outbound/outbound.h"
 #include "ss2022_server.h"
 
 namespace ovcoretest {

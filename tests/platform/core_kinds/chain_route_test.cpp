@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/core/lib/config.h"
+#include "platform/core/lib/config/config.h"
 #include "platform/core/lib/outbound/chain.h"
-#include "platform/core/lib/router.h"
+#include "platform/core/lib/route/router.h"
 
 namespace ovcoretest {
 namespace {

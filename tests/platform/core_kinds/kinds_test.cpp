@@ -12,7 +12,7 @@
 #include <optional>
 #include <sstream>
 
-#include "platform/core/lib/outbound.h"
+#include "platform/core/lib/outbound/outbound.h"
 #include "platform/core/lib/ntp.h"
 #include "platform/core/lib/outbound/vmess.h"
 #include "hex_text.h"

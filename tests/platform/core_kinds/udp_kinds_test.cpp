@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "dns_fixture.h"
-#include "platform/core/lib/udp_outbound.h"
+#include "platform/core/lib/outbound/udp_outbound.h"
 #include "v2ray_fixture.h"
 
 namespace ovcoretest {

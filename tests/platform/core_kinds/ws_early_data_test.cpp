@@ -11,10 +11,10 @@
 #include <mutex>
 
 #include "core_fixture.h"
-#include "platform/core/lib/outbound.h"
+#include "platform/core/lib/outbound/outbound.h"
 #include "platform/core/lib/outbound/vless.h"
 #include "platform/core/lib/outbound/vmess.h"
-#include "platform/core/lib/transport/ws_transport.h"
+#include "platform/core/lib/outbound/transport/ws_transport.h"
 
 namespace ovcoretest {
 namespace {

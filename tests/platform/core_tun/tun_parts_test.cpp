@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/lib/config.h"
+#include "platform/core/lib/config/config.h"
 #include "platform/core/lib/tun/auto_route.h"
 #include "platform/core/lib/tun/packet.h"
 #include "platform/core/lib/tun/tun_config.h"

@@ -15,8 +15,8 @@
 
 #include "platform/core/lib/ascii_text.h"
 #include "platform/core/lib/controller/websocket.h"
-#include "platform/core/lib/http_handshake.h"
-#include "platform/core/lib/http_head.h"
+#include "platform/core/lib/inbound/http_handshake.h"
+#include "platform/core/lib/inbound/http_head.h"
 
 namespace ovplat::core {
 

@@ -9,8 +9,8 @@
 #include <array>
 #include <charconv>
 
-#include "platform/core/lib/config.h"
-#include "platform/core/lib/dns_config.h"
+#include "platform/core/lib/config/config.h"
+#include "platform/core/lib/config/yaml_read.h"
 
 namespace ovplat::core {
 

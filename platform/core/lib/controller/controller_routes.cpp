@@ -10,8 +10,8 @@
 #include <charconv>
 #include <memory>
 
-#include "platform/core/lib/config.h"
-#include "platform/core/lib/delay_test.h"
+#include "platform/core/lib/config/config.h"
+#include "platform/core/lib/control/delay_test.h"
 
 namespace ovplat::core::controller {
 

@@ -15,8 +15,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/core/lib/methods.h"
-#include "platform/core/lib/router.h"
+#include "platform/core/lib/control/methods.h"
+#include "platform/core/lib/route/router.h"
 
 namespace ovplat::core::controller {
 

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "platform/core/lib/shadowsocks.h"
+#include "platform/core/lib/outbound/shadowsocks.h"
 
 namespace ovplat::core {
 

@@ -9,7 +9,7 @@
 #include <sstream>
 #include <tuple>
 
-#include "platform/core/lib/pattern.h"
+#include "platform/core/lib/route/pattern.h"
 
 namespace ovplat::core {
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "platform/core/lib/geodata/dat_file.h"
-#include "platform/core/lib/pattern.h"
+#include "platform/core/lib/route/pattern.h"
 
 namespace ovplat::core {
 

@@ -4,8 +4,8 @@
 #include <algorithm>
 
 #include "platform/core/lib/http_get.h"
-#include "platform/core/lib/outbound.h"
-#include "platform/core/lib/tracker.h"
+#include "platform/core/lib/outbound/outbound.h"
+#include "platform/core/lib/control/tracker.h"
 
 namespace ovplat::core {
 

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/core/lib/methods.h"
+#include "platform/core/lib/control/methods.h"
 #include "platform/core/lib/mitm/mitm_config.h"
 
 namespace ovplat::core {

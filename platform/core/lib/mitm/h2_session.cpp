@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-#include "platform/core/lib/config.h"
+#include "platform/core/lib/config/config.h"
 
 namespace ovplat::core {
 

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "platform/core/lib/mitm/capture.h"
-#include "platform/core/lib/stream.h"
+#include "platform/core/lib/outbound/transport/stream.h"
 
 namespace ovplat::core {
 

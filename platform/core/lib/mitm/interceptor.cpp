@@ -20,12 +20,13 @@
 #include "platform/core/lib/http_get.h"
 #include "platform/core/lib/mitm/h2_client.h"
 #include "platform/core/lib/mitm/h2_server.h"
+#include "platform/core/lib/mitm/http1_codec.h"
 #include "platform/core/lib/mitm/json_program.h"
 #include "platform/core/lib/mitm/off_loop.h"
 #include "platform/core/lib/mitm/regex_calls.h"
 #include "platform/core/lib/mitm/script_engine.h"
-#include "platform/core/lib/outbound.h"
-#include "platform/core/lib/tls_stream.h"
+#include "platform/core/lib/outbound/outbound.h"
+#include "platform/core/lib/outbound/transport/tls_stream.h"
 
 namespace ovplat::core {
 
@@ -35,18 +36,10 @@ using asio::ip::tcp;
 
 namespace {
 
-constexpr size_t kMaxHead = 64 * 1024;
-constexpr size_t kChunk = 64 * 1024;
+using namespace http1;
+
 // HTTP/1.1 connections to one server that the streams of one HTTP/2 client may hold at once.
 constexpr size_t kServerLinks = 6;
-
-bool sameName(std::string_view a, std::string_view b) { return a.size() == b.size() && lowerCopy(a) == lowerCopy(b); }
-
-// A message that cannot be carried on: the client gets `status` when it is not 0.
-struct HttpFault : std::runtime_error {
-  int status;
-  HttpFault(int s, const std::string& what) : std::runtime_error(what), status(s) {}
-};
 
 // The client's side: TLS ended here with the leaf for the host it asked for.
 class TlsServerStream : public Stream {
@@ -85,139 +78,10 @@ private:
   ssl::stream<tcp::socket&> _tls;
 };
 
-// Reads a stream through a buffer: heads, chunk lines and body bytes.
-class Reader {
-public:
-  Stream* stream = nullptr;
-  std::string buffer;
-
-  // False at the stream's end.
-  asio::awaitable<bool> more() {
-    char bytes[16 * 1024];
-    size_t n = 0;
-    try {
-      n = co_await stream->readSome(asio::buffer(bytes));
-    } catch (const boost::system::system_error& e) {
-      if (e.code() == asio::error::eof) co_return false;
-      throw;
-    }
-    buffer.append(bytes, n);
-    co_return true;
-  }
-
-  // Up to and including the blank line; none when the stream ended before a byte of it.
-  asio::awaitable<std::optional<std::string>> head() {
-    size_t end = 0;
-    while ((end = buffer.find("\r\n\r\n")) == std::string::npos) {
-      if (buffer.size() > kMaxHead) throw HttpFault(431, "the head is too large");
-      const bool got = co_await more();
-      if (!got) {
-        if (buffer.empty()) co_return std::nullopt;
-        throw HttpFault(400, "the stream ended inside a head");
-      }
-    }
-    std::string out = buffer.substr(0, end + 4);
-    buffer.erase(0, end + 4);
-    co_return out;
-  }
-
-  asio::awaitable<std::string> line() {
-    size_t end = 0;
-    while ((end = buffer.find("\r\n")) == std::string::npos) {
-      if (buffer.size() > kMaxHead) throw HttpFault(400, "a chunk line is too long");
-      const bool got = co_await more();
-      if (!got) throw HttpFault(502, "the stream ended inside a chunked body");
-    }
-    std::string out = buffer.substr(0, end);
-    buffer.erase(0, end + 2);
-    co_return out;
-  }
-
-  // At most `max` bytes; empty only at the stream's end.
-  asio::awaitable<std::string> some(size_t max) {
-    if (buffer.empty()) {
-      const bool got = co_await more();
-      if (!got) co_return std::string();
-    }
-    const size_t n = std::min(max, buffer.size());
-    std::string out = buffer.substr(0, n);
-    buffer.erase(0, n);
-    co_return out;
-  }
-};
-
 const std::string& tinyGif() {
   static const std::string gif("GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\x00\x00\x00!\xf9\x04\x01\x00\x00\x00\x00,"
                                "\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00;", 43);
   return gif;
-}
-
-struct Message {
-  std::string first;  // request or status line
-  HeaderList headers;
-};
-
-Message parseHead(const std::string& head, int faultStatus) {
-  Message m;
-  size_t pos = head.find("\r\n");
-  m.first = head.substr(0, pos);
-  pos += 2;
-  while (pos + 2 <= head.size()) {
-    const size_t next = head.find("\r\n", pos);
-    if (next == pos) break;
-    const std::string_view line = std::string_view(head).substr(pos, next - pos);
-    const size_t colon = line.find(':');
-    if (colon == std::string_view::npos || colon == 0) throw HttpFault(faultStatus, "a malformed header line");
-    std::string_view value = line.substr(colon + 1);
-    while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
-    while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
-    m.headers.emplace_back(std::string(line.substr(0, colon)), std::string(value));
-    pos = next + 2;
-  }
-  return m;
-}
-
-std::string headText(const Message& m) {
-  std::string out = m.first + "\r\n";
-  for (const auto& [name, value] : m.headers) out += name + ": " + value + "\r\n";
-  return out + "\r\n";
-}
-
-void removeHeader(HeaderList& headers, std::string_view name) {
-  std::erase_if(headers, [&](const auto& h) { return sameName(h.first, name); });
-}
-
-bool hasToken(const HeaderList& headers, std::string_view name, std::string_view token) {
-  for (const auto& [n, v] : headers)
-    if (sameName(n, name) && lowerCopy(v).find(token) != std::string::npos) return true;
-  return false;
-}
-
-enum class Framing { none, length, chunked, close };
-
-struct Body {
-  Framing framing = Framing::none;
-  uint64_t length = 0;
-};
-
-Body requestBody(const HeaderList& headers) {
-  if (hasToken(headers, "transfer-encoding", "chunked")) return {Framing::chunked, 0};
-  const std::string length = headerValue(headers, "content-length");
-  if (length.empty()) return {};
-  uint64_t n = 0;
-  const auto [end, ec] = std::from_chars(length.data(), length.data() + length.size(), n);
-  if (ec != std::errc() || end != length.data() + length.size()) throw HttpFault(400, "a bad Content-Length");
-  return {Framing::length, n};
-}
-
-Body responseBody(const std::string& method, int status, const HeaderList& headers) {
-  if (method == "HEAD" || status == 204 || status == 304 || (status >= 100 && status < 200)) return {};
-  if (hasToken(headers, "transfer-encoding", "chunked")) return {Framing::chunked, 0};
-  if (!headerValue(headers, "content-length").empty()) {
-    Body b = requestBody(headers);
-    return b;
-  }
-  return {Framing::close, 0};
 }
 
 // Bodies the core answers itself: the reject actions, map-local lines and scripts.
@@ -235,45 +99,9 @@ LocalAnswer rejectAnswer(const std::string& action) {
   return {200, "OK", "", "", "", {}};  // reject-200
 }
 
-const char* reasonOf(int status) {
-  switch (status) {
-    case 200: return "OK";
-    case 201: return "Created";
-    case 204: return "No Content";
-    case 301: return "Moved Permanently";
-    case 302: return "Found";
-    case 304: return "Not Modified";
-    case 307: return "Temporary Redirect";
-    case 400: return "Bad Request";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 413: return "Content Too Large";
-    case 431: return "Request Header Fields Too Large";
-    case 500: return "Internal Server Error";
-    case 502: return "Bad Gateway";
-    case 503: return "Service Unavailable";
-    default: return "";
-  }
-}
-
 std::string fingerprintKey(std::string s) {
   std::erase(s, ':');
   return lowerCopy(s);
-}
-
-void setHeader(HeaderList& headers, const std::string& name, const std::string& value) {
-  removeHeader(headers, name);
-  headers.emplace_back(name, value);
-}
-
-// Headers a script handed over, with the framing of the message as it is carried: a body that
-// still streams keeps its Content-Length or Transfer-Encoding whatever the script wrote.
-HeaderList withFraming(HeaderList headers, const HeaderList& carried) {
-  removeHeader(headers, "content-length");
-  removeHeader(headers, "transfer-encoding");
-  for (const auto& h : carried)
-    if (sameName(h.first, "content-length") || sameName(h.first, "transfer-encoding")) headers.push_back(h);
-  return headers;
 }
 
 bool headsMatch(const HeadConditions& c, const std::string& requestHead, const std::string* responseHead) {
@@ -281,13 +109,6 @@ bool headsMatch(const HeadConditions& c, const std::string& requestHead, const s
   if (c.response && (!responseHead || !regexFinds(*responseHead, *c.response))) return false;
   return true;
 }
-
-// Where a body's bytes come from, piece by piece, with its transfer coding undone.
-struct BodyCursor {
-  Body body;
-  uint64_t left = 0;
-  bool started = false, afterChunk = false, done = false;
-};
 
 // One request as either front end hands it over: HTTP/1.1 from the client's bytes, or an
 // HTTP/2 stream turned into the HTTP/1.1 request that goes to the server.
@@ -541,59 +362,6 @@ public:
     if (leg.stream && server2) server2->forget(leg.stream);
     leg.stream = 0;
     linksChanged->cancel();
-  }
-
-  // The next piece of a body, empty at its end.
-  asio::awaitable<std::string> nextPiece(Reader& from, BodyCursor& c) {
-    if (c.done) co_return std::string();
-    const Framing framing = c.body.framing;
-    if (framing == Framing::none) {
-      c.done = true;
-      co_return std::string();
-    }
-    if (framing == Framing::length || framing == Framing::close) {
-      if (!c.started) {
-        c.started = true;
-        c.left = c.body.length;
-      }
-      if (framing == Framing::length && c.left == 0) {
-        c.done = true;
-        co_return std::string();
-      }
-      std::string piece = co_await from.some(framing == Framing::close ? kChunk : size_t(std::min<uint64_t>(c.left, kChunk)));
-      if (piece.empty()) {
-        if (framing == Framing::length) throw HttpFault(502, "the stream ended inside a body");
-        c.done = true;
-      }
-      if (framing == Framing::length) c.left -= piece.size();
-      co_return piece;
-    }
-    if (c.left == 0) {
-      if (c.afterChunk) {
-        const std::string crlf = co_await from.line();
-        if (!crlf.empty()) throw HttpFault(400, "a chunk is longer than its size");
-      }
-      const std::string sizeLine = co_await from.line();
-      const std::string sizeText = sizeLine.substr(0, sizeLine.find(';'));
-      uint64_t size = 0;
-      const auto [end, ec] = std::from_chars(sizeText.data(), sizeText.data() + sizeText.size(), size, 16);
-      if (sizeText.empty() || ec != std::errc()) throw HttpFault(400, "a malformed chunk size");
-      if (size == 0) {
-        // Trailers are read and dropped; the chunked body ends with a blank line.
-        while (true) {
-          const std::string trailer = co_await from.line();
-          if (trailer.empty()) break;
-        }
-        c.done = true;
-        co_return std::string();
-      }
-      c.left = size;
-      c.afterChunk = true;
-    }
-    std::string piece = co_await from.some(size_t(std::min<uint64_t>(c.left, kChunk)));
-    if (piece.empty()) throw HttpFault(502, "the stream ended inside a chunk");
-    c.left -= piece.size();
-    co_return piece;
   }
 
   // Reads a whole body up to `limit` bytes; false (with what was read) when it is longer.

@@ -21,11 +21,11 @@
 #include <string>
 
 #include "platform/core/lib/log.h"
-#include "platform/core/lib/methods.h"
+#include "platform/core/lib/control/methods.h"
 #include "platform/core/lib/mitm/capture.h"
 #include "platform/core/lib/mitm/certificate_authority.h"
 #include "platform/core/lib/mitm/mitm_config.h"
-#include "platform/core/lib/tracker.h"
+#include "platform/core/lib/control/tracker.h"
 
 namespace ovplat::core {
 

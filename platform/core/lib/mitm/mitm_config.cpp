@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <charconv>
 
-#include "platform/core/lib/config.h"
+#include "platform/core/lib/config/config.h"
 #include "platform/core/lib/mitm/json_program.h"
 #include "platform/core/lib/mitm/regex_calls.h"
 

@@ -7,9 +7,9 @@
 #include <map>
 #include <set>
 
-#include "platform/core/lib/outbound.h"
+#include "platform/core/lib/outbound/outbound.h"
 #include "platform/core/lib/outbound/vmess_dial.h"
-#include "platform/core/lib/transport/layers.h"
+#include "platform/core/lib/outbound/transport/layers.h"
 
 namespace ovplat::core {
 

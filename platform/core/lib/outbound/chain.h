@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/lib/config.h"
-#include "platform/core/lib/stream.h"
+#include "platform/core/lib/config/config.h"
+#include "platform/core/lib/outbound/transport/stream.h"
 
 namespace ovplat::core {
 

@@ -7,7 +7,7 @@
 #include <stdexcept>
 
 #include "platform/core/lib/outbound/destination_address.h"
-#include "platform/core/lib/transport/read_ahead.h"
+#include "platform/core/lib/outbound/transport/read_ahead.h"
 
 namespace ovplat::core::vless {
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/core/lib/outbound/vmess.h"
-#include "platform/core/lib/stream.h"
+#include "platform/core/lib/outbound/transport/stream.h"
 
 namespace ovplat::core::vless {
 

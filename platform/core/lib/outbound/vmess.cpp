@@ -16,8 +16,8 @@
 #include <zlib.h>
 
 #include "platform/core/lib/outbound/destination_address.h"
-#include "platform/core/lib/shadowsocks.h"
-#include "platform/core/lib/transport/read_ahead.h"
+#include "platform/core/lib/outbound/shadowsocks.h"
+#include "platform/core/lib/outbound/transport/read_ahead.h"
 
 namespace ovplat::core {
 

@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/core/lib/stream.h"
+#include "platform/core/lib/outbound/transport/stream.h"
 
 namespace ovplat::core {
 

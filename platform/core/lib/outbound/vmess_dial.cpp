@@ -2,12 +2,12 @@
 
 #include <boost/asio/this_coro.hpp>
 
-#include "platform/core/lib/outbound.h"
+#include "platform/core/lib/outbound/outbound.h"
 #include "platform/core/lib/outbound/vless.h"
 #include "platform/core/lib/outbound/vmess.h"
-#include "platform/core/lib/tls_stream.h"
-#include "platform/core/lib/transport/h2_transport.h"
-#include "platform/core/lib/transport/ws_transport.h"
+#include "platform/core/lib/outbound/transport/tls_stream.h"
+#include "platform/core/lib/outbound/transport/h2_transport.h"
+#include "platform/core/lib/outbound/transport/ws_transport.h"
 
 namespace ovplat::core {
 

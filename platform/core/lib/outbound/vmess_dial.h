@@ -13,8 +13,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/core/lib/config.h"
-#include "platform/core/lib/transport/layers.h"
+#include "platform/core/lib/config/config.h"
+#include "platform/core/lib/outbound/transport/layers.h"
 
 namespace ovplat::core {
 

@@ -11,12 +11,12 @@
 #include <deque>
 #include <map>
 
-#include "platform/core/lib/outbound.h"
+#include "platform/core/lib/outbound/outbound.h"
 #include "platform/core/lib/outbound/chain.h"
 #include "platform/core/lib/outbound/vless.h"
 #include "platform/core/lib/outbound/vmess.h"
 #include "platform/core/lib/outbound/vmess_dial.h"
-#include "platform/core/lib/transport/layers.h"
+#include "platform/core/lib/outbound/transport/layers.h"
 
 namespace ovplat::core {
 

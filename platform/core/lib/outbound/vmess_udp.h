@@ -12,8 +12,8 @@
 #include <memory>
 #include <vector>
 
-#include "platform/core/lib/config.h"
-#include "platform/core/lib/udp_outbound.h"
+#include "platform/core/lib/config/config.h"
+#include "platform/core/lib/outbound/udp_outbound.h"
 
 namespace ovplat::core {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/lib/methods.h"
+#include "platform/core/lib/control/methods.h"
 #include "platform/core/lib/tun/netlink.h"
 #include "platform/core/lib/tun/tun_config.h"
 

@@ -10,7 +10,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
-#include "platform/core/lib/socket_mark.h"
+#include "platform/core/lib/relay/socket_mark.h"
 
 namespace ovplat::core::tun {
 

@@ -16,7 +16,7 @@
 #include <string>
 
 #include "platform/core/lib/log.h"
-#include "platform/core/lib/router.h"
+#include "platform/core/lib/route/router.h"
 #include "platform/core/lib/tun/packet.h"
 
 namespace ovplat::core::tun {

@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "platform/core/lib/config.h"
+#include "platform/core/lib/config/config.h"
 
 namespace ovplat::core {
 

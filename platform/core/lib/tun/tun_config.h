@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/lib/methods.h"
+#include "platform/core/lib/control/methods.h"
 
 namespace ovplat::core {
 

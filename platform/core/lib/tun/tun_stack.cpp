@@ -20,11 +20,11 @@
 
 #include <cerrno>
 
-#include "platform/core/lib/mixed_session.h"
-#include "platform/core/lib/outbound.h"
-#include "platform/core/lib/socket_mark.h"
+#include "platform/core/lib/inbound/mixed_session.h"
+#include "platform/core/lib/outbound/outbound.h"
+#include "platform/core/lib/relay/socket_mark.h"
 #include "platform/core/lib/tun/tun_device.h"
-#include "platform/core/lib/udp_outbound.h"
+#include "platform/core/lib/outbound/udp_outbound.h"
 
 namespace ovplat::core {
 

@@ -28,12 +28,12 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/core/lib/dns.h"
-#include "platform/core/lib/dns_server.h"
+#include "platform/core/lib/dns/dns.h"
+#include "platform/core/lib/dns/dns_server.h"
 #include "platform/core/lib/log.h"
-#include "platform/core/lib/relay_pool.h"
-#include "platform/core/lib/router.h"
-#include "platform/core/lib/tracker.h"
+#include "platform/core/lib/relay/relay_pool.h"
+#include "platform/core/lib/route/router.h"
+#include "platform/core/lib/control/tracker.h"
 #include "platform/core/lib/tun/auto_route.h"
 #include "platform/core/lib/tun/icmp_forward.h"
 #include "platform/core/lib/tun/packet.h"

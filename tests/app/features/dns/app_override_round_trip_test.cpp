@@ -8,7 +8,7 @@
 #include "app/providers/actions/final_config.h"
 #include "app/common/yaml_reader.h"
 #include "app/providers/profile_state.h"
-#include "platform/core/lib/config.h"
+#include "platform/core/lib/config/config.h"
 
 namespace ov {
 namespace {

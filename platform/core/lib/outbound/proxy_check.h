@@ -1,0 +1,30 @@
+#pragma once
+
+// Checks of what the program hands the core before it builds a profile: custom proxy
+// definitions, proxy lists in other formats, and the groups' name filters.
+
+#include <string>
+#include <string_view>
+
+#include "platform/core/lib/control/methods.h"
+#include "platform/core/lib/route/pattern.h"
+
+namespace ovplat::core {
+
+// The definitions the core would refuse: [{"index", "message"}] for each refused item, in
+// order; the accepted ones are left out.
+Json validateProxies(const Json& proxies);
+
+// The proxies of a file in another proxy-list format (share links, a Base64 subscription body,
+// or YAML with "proxies"), in order; empty when it holds none. Throws ConfigError when the file
+// cannot be read.
+Json convertProxies(const std::string& path);
+
+// Why a name filter (patterns apart at backticks, empty parts left out, see pattern.h; a leading
+// "(?i)" ignores case) is not usable: the message of its first unusable part (longer than 4096
+// characters, or not compiling); empty when every part is usable.
+std::string compileFilter(std::string_view text);
+// [{"index", "message"}] for each filter that is no usable pattern.
+Json validateFilters(const Json& filters);
+
+}  // namespace ovplat::core

@@ -1,0 +1,199 @@
+#include "platform/core/lib/outbound/transport/h2_transport.h"
+
+#include <boost/asio/use_awaitable.hpp>
+
+#include <nghttp2/nghttp2.h>
+#include <openssl/rand.h>
+
+#include <cstring>
+
+#include "platform/core/lib/outbound/outbound.h"
+
+namespace ovplat::core {
+
+namespace asio = boost::asio;
+
+namespace {
+
+// The request body waiting to be sent at most before a write waits for the server's window.
+constexpr size_t kMaxPending = 1 << 20;
+constexpr int32_t kWindow = 8 << 20;
+
+H2Stream& owner(void* user) { return *static_cast<H2Stream*>(user); }
+
+int onDataChunk(nghttp2_session*, uint8_t, int32_t, const uint8_t* data, size_t n, void* user) {
+  owner(user).onData(data, n);
+  return 0;
+}
+
+int onHeader(nghttp2_session*, const nghttp2_frame*, const uint8_t* name, size_t nameLength, const uint8_t* value,
+             size_t valueLength, uint8_t, void* user) {
+  if (std::string_view(reinterpret_cast<const char*>(name), nameLength) == ":status") {
+    const std::string text(reinterpret_cast<const char*>(value), valueLength);
+    owner(user).onStatus(std::atoi(text.c_str()));
+  }
+  return 0;
+}
+
+int onStreamClose(nghttp2_session*, int32_t, uint32_t, void* user) {
+  owner(user).onClose();
+  return 0;
+}
+
+ssize_t readBody(nghttp2_session*, int32_t, uint8_t* buf, size_t length, uint32_t* flags, nghttp2_data_source*, void* user) {
+  bool end = false;
+  const size_t n = owner(user).takeOut(buf, length, end);
+  if (end) *flags |= NGHTTP2_DATA_FLAG_EOF;
+  if (n == 0 && !end) return NGHTTP2_ERR_DEFERRED;
+  return ssize_t(n);
+}
+
+}  // namespace
+
+H2Options h2Options(const ProxyDef& p, const std::string& serverName) {
+  H2Options o;
+  if (p.h2Hosts.empty()) {
+    o.authority = serverName;
+  } else {
+    uint8_t pick = 0;
+    RAND_bytes(&pick, 1);
+    o.authority = p.h2Hosts[pick % p.h2Hosts.size()];
+  }
+  o.path = p.h2Path.empty() ? "/" : p.h2Path;
+  if (o.path.front() != '/') o.path.insert(0, "/");
+  return o;
+}
+
+H2Stream::H2Stream(Stream& inner, asio::any_io_executor executor, H2Options options)
+    : _inner(inner), _options(std::move(options)), _buffer(32768), _drained(executor) {
+  nghttp2_session_callbacks* callbacks = nullptr;
+  nghttp2_session_callbacks_new(&callbacks);
+  nghttp2_session_callbacks_set_on_data_chunk_recv_callback(callbacks, onDataChunk);
+  nghttp2_session_callbacks_set_on_header_callback(callbacks, onHeader);
+  nghttp2_session_callbacks_set_on_stream_close_callback(callbacks, onStreamClose);
+  const int rv = nghttp2_session_client_new(&_session, callbacks, this);
+  nghttp2_session_callbacks_del(callbacks);
+  if (rv != 0) throw DialError("h2 transport: cannot set up HTTP/2");
+}
+
+H2Stream::~H2Stream() { nghttp2_session_del(_session); }
+
+void H2Stream::onData(const uint8_t* data, size_t n) {
+  if (_receivedAt == _received.size()) {
+    _received.clear();
+    _receivedAt = 0;
+  }
+  _received.append(reinterpret_cast<const char*>(data), n);
+}
+
+size_t H2Stream::takeOut(uint8_t* into, size_t n, bool& end) {
+  const size_t k = std::min(n, _out.size());
+  std::memcpy(into, _out.data(), k);
+  _out.erase(0, k);
+  end = _out.empty() && _sendEnded;
+  return k;
+}
+
+asio::awaitable<void> H2Stream::flush() {
+  if (_writing) {
+    _again = true;
+    co_return;
+  }
+  _writing = true;
+  std::string pending;
+  try {
+    do {
+      _again = false;
+      pending.clear();
+      const uint8_t* data = nullptr;
+      ssize_t n;
+      while ((n = nghttp2_session_mem_send(_session, &data)) > 0) pending.append(reinterpret_cast<const char*>(data), size_t(n));
+      if (n < 0) throw DialError(std::string("h2 transport: ") + nghttp2_strerror(int(n)));
+      if (!pending.empty()) co_await _inner.writeAll(asio::buffer(pending));
+    } while (_again);
+  } catch (...) {
+    _writing = false;
+    throw;
+  }
+  _writing = false;
+  _drained.cancel();
+}
+
+asio::awaitable<bool> H2Stream::receive() {
+  size_t n = 0;
+  try {
+    n = co_await _inner.readSome(asio::buffer(_buffer));
+  } catch (const boost::system::system_error& e) {
+    if (e.code() != asio::error::eof) throw;
+    _closed = true;
+  }
+  if (n > 0) {
+    const ssize_t used = nghttp2_session_mem_recv(_session, _buffer.data(), n);
+    if (used < 0) throw boost::system::system_error(make_error_code(boost::system::errc::bad_message), nghttp2_strerror(int(used)));
+    if (!_out.empty() || _sendEnded) nghttp2_session_resume_data(_session, _id);
+    co_await flush();
+  }
+  _drained.cancel();
+  co_return n > 0;
+}
+
+asio::awaitable<void> H2Stream::open() {
+  const nghttp2_settings_entry settings[] = {{NGHTTP2_SETTINGS_ENABLE_PUSH, 0}, {NGHTTP2_SETTINGS_INITIAL_WINDOW_SIZE, uint32_t(kWindow)}};
+  nghttp2_submit_settings(_session, NGHTTP2_FLAG_NONE, settings, 2);
+  nghttp2_session_set_local_window_size(_session, NGHTTP2_FLAG_NONE, 0, kWindow);
+  auto nv = [](const char* name, const std::string& value) {
+    return nghttp2_nv{reinterpret_cast<uint8_t*>(const_cast<char*>(name)), reinterpret_cast<uint8_t*>(const_cast<char*>(value.data())),
+                      std::strlen(name), value.size(), NGHTTP2_NV_FLAG_NONE};
+  };
+  const std::string method = "PUT", scheme = "https", identity = "identity";
+  const nghttp2_nv headers[] = {nv(":method", method), nv(":scheme", scheme), nv(":authority", _options.authority),
+                                nv(":path", _options.path), nv("accept-encoding", identity)};
+  nghttp2_data_provider body{};
+  body.read_callback = readBody;
+  _id = nghttp2_submit_request(_session, nullptr, headers, 5, &body, nullptr);
+  if (_id < 0) throw DialError("h2 transport: cannot open a stream");
+  co_await flush();
+  // The server answers at once, before reading the body: a wrong host or path is heard here.
+  while (_status == 0 && !_closed)
+    if (!co_await receive()) break;
+  if (_status != 200)
+    throw DialError("h2 transport: the server answered " + (_status ? std::to_string(_status) : std::string("nothing")) + " for " +
+                    _options.authority + _options.path);
+}
+
+asio::awaitable<size_t> H2Stream::readSome(asio::mutable_buffer into) {
+  while (_receivedAt == _received.size()) {
+    if (_closed || !co_await receive()) {
+      if (_receivedAt < _received.size()) break;
+      throw boost::system::system_error(asio::error::eof);
+    }
+  }
+  const size_t n = std::min(into.size(), _received.size() - _receivedAt);
+  std::memcpy(into.data(), _received.data() + _receivedAt, n);
+  _receivedAt += n;
+  co_return n;
+}
+
+asio::awaitable<void> H2Stream::writeAll(asio::const_buffer bytes) {
+  if (_closed) throw boost::system::system_error(asio::error::broken_pipe);
+  _out.append(static_cast<const char*>(bytes.data()), bytes.size());
+  nghttp2_session_resume_data(_session, _id);
+  co_await flush();
+  // Past the server's window: wait for the reader to take its window updates in.
+  while (_out.size() > kMaxPending && !_closed) {
+    _drained.expires_at(asio::steady_timer::time_point::max());
+    try {
+      co_await _drained.async_wait(asio::use_awaitable);
+    } catch (const boost::system::system_error&) {
+    }
+    nghttp2_session_resume_data(_session, _id);
+    co_await flush();
+  }
+}
+
+void H2Stream::shutdownSend() {
+  _sendEnded = true;
+  nghttp2_session_resume_data(_session, _id);
+}
+
+}  // namespace ovplat::core
