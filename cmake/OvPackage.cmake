@@ -32,7 +32,8 @@ install(TARGETS ostrel_veltra RUNTIME DESTINATION "${OV_INSTALL_DIR}")
 install(TARGETS ${ov_shared_libraries} LIBRARY DESTINATION "${OV_INSTALL_DIR}")
 # Copied byte for byte: the helper runs the core only when its digest is the built-in one, and
 # an install that rewrote its run path would change it.
-install(PROGRAMS $<TARGET_FILE:harbex_core> $<TARGET_FILE:OstrelVeltraHelperService> DESTINATION "${OV_INSTALL_DIR}")
+install(PROGRAMS $<TARGET_FILE:harbex_core> $<TARGET_FILE:OstrelVeltraHelperService>
+        $<TARGET_FILE:OstrelVeltraUpdateInstall> DESTINATION "${OV_INSTALL_DIR}")
 install(FILES "${OV_CORE_MANIFEST}" DESTINATION "${OV_INSTALL_DIR}")
 # The geodata and fonts (assets/) and the UI pictures (data/) the build lays out beside the runner.
 install(DIRECTORY "${CMAKE_BINARY_DIR}/runner/assets" "${CMAKE_BINARY_DIR}/runner/data" DESTINATION "${OV_INSTALL_DIR}")
@@ -40,19 +41,6 @@ install(CODE "file(MAKE_DIRECTORY \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/usr/b
 file(CREATE_LINK \"${OV_INSTALLED_PROGRAM_DIR}/OstrelVeltra\" \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/usr/bin/OstrelVeltra\" SYMBOLIC)")
 install(FILES "${CMAKE_SOURCE_DIR}/packaging/linux/ostrel-veltra.desktop" DESTINATION "usr/share/applications")
 install(FILES "${CMAKE_SOURCE_DIR}/packaging/linux/ostrel-veltra.svg" DESTINATION "usr/share/icons/hicolor/scalable/apps")
-
-# The helper's unit for its installed path, in the service manager's own words: a template
-# whose instance is the owner's uid (a package serves every user, so it cannot name one). The
-# package neither enables nor starts an instance.
-add_executable(helper_unit_text "${CMAKE_SOURCE_DIR}/packaging/linux/helper_unit_text.cpp")
-target_link_libraries(helper_unit_text PRIVATE platform_os ov_options)
-set(OV_HELPER_UNIT "${CMAKE_BINARY_DIR}/packaging/OstrelVeltraHelperService@.service")
-add_custom_command(OUTPUT "${OV_HELPER_UNIT}"
-  COMMAND ${CMAKE_COMMAND} -E make_directory "${CMAKE_BINARY_DIR}/packaging"
-  COMMAND helper_unit_text "${OV_INSTALLED_PROGRAM_DIR}/OstrelVeltraHelperService" "${OV_HELPER_UNIT}"
-  DEPENDS helper_unit_text VERBATIM)
-add_custom_target(helper_unit ALL DEPENDS "${OV_HELPER_UNIT}")
-install(FILES "${OV_HELPER_UNIT}" DESTINATION "lib/systemd/system")
 
 # Installing (and so packaging) takes what was built; it builds nothing itself.
 set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
@@ -71,6 +59,14 @@ set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libjq1")
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
+# Removing the package stops and removes the helper service the program registered.
+foreach(script postinst prerm postrm)
+  configure_file("${CMAKE_SOURCE_DIR}/packaging/linux/debian/${script}" "${CMAKE_BINARY_DIR}/packaging/control/${script}" @ONLY
+                 FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+  list(APPEND ov_control_scripts "${CMAKE_BINARY_DIR}/packaging/control/${script}")
+endforeach()
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${ov_control_scripts})
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION TRUE)
 include(CPack)
 
 if(OV_BUILD_TESTS)

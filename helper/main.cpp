@@ -19,6 +19,7 @@
 #include "platform/os/instance_lock.h"
 #include "platform/os/peer_account.h"
 #include "platform/os/registry_store.h"
+#include "platform/os/root_owned_file.h"
 #include "platform/os/systemd_service_manager.h"
 
 namespace ovhelper {
@@ -110,7 +111,12 @@ int main(int argc, char** argv) {
                            if (pid > static_cast<std::uint32_t>(INT_MAX)) return ovplat::Error::fromOs(ESRCH);
                            return ovplat::accountSidOfProcess(static_cast<pid_t>(pid));
                          },
-                         &ovplat::currentExecutablePath},
+                         &ovplat::currentExecutablePath,
+                         // A test root's supervised daemon is no system service.
+                         [testRoot](const std::filesystem::path& executable) -> ovplat::Status {
+                           if (testRoot && *testRoot) return {};
+                           return ovplat::requireRootOwnedProgram(executable);
+                         }},
       dispatcher, runService};
   int exitCode = helperMain(arguments, env, std::cerr);
   // A start refused for the instance is a failed start of this process too.

@@ -18,11 +18,24 @@ int runnerMain(int argc, char** argv) {
   // Before any thread: the first ones start with the font configuration below.
   limitMallocArenas();
   const QStringList arguments = startupArguments(argc, argv);
-  if (wantsVersion(arguments)) {
-    std::fputs((versionLine() + u'\n').toUtf8().constData(), stdout);
-    return 0;
+  // Answered before any display is opened: these need no window.
+  const StartRequest request = startRequest(arguments);
+  switch (request.action) {
+    case StartAction::unknownOption:
+      std::fputs(("OstrelVeltra: unknown option " + request.option + "\nTry 'OstrelVeltra --help'.\n").toUtf8().constData(),
+                 stderr);
+      return 2;
+    case StartAction::help:
+      std::fputs(helpText().toUtf8().constData(), stdout);
+      return 0;
+    case StartAction::version:
+      std::fputs((versionLine() + u'\n').toUtf8().constData(), stdout);
+      return 0;
+    case StartAction::clearStaleProxy:
+      return clearStaleProxy(NativeLibrary::instance());
+    case StartAction::run:
+      break;
   }
-  if (wantsClearStaleProxy(arguments)) return clearStaleProxy(NativeLibrary::instance());
 
   SingleInstance instance;
   // Another instance of this user runs: it takes the arguments and comes to the front. When it

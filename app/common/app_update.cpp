@@ -14,8 +14,6 @@
 
 #include <QCoro/QCoroNetworkReply>
 
-#include <openssl/evp.h>
-
 #include <mutex>
 
 #include "app/common/async.h"
@@ -26,16 +24,11 @@
 #include "app/common/print.h"
 #include "app/common/request.h"
 #include "app/common/url_launcher.h"
+#include "platform/os/release_trust.h"
 
 namespace ov {
 
 namespace {
-
-// The release key's public half. Its private half signs each release's checksum list and never
-// leaves the release machine.
-constexpr unsigned char kShippedReleaseKey[32] = {0x77, 0xac, 0x64, 0x51, 0x18, 0x85, 0xdd, 0xec, 0xbe, 0xde, 0x52,
-                                                  0xf4, 0x1b, 0xa0, 0xe8, 0xcd, 0xed, 0x21, 0xe0, 0x7e, 0x44, 0xa8,
-                                                  0xe8, 0xe5, 0x84, 0xd7, 0x57, 0x64, 0x7f, 0x6d, 0x70, 0x07};
 
 constexpr const char* kDefaultUpdateOrigin = "https://update.ostrelveltra.net";
 constexpr std::chrono::milliseconds kFeedDeadline{25000};
@@ -250,7 +243,8 @@ QByteArray releaseSigningKey() {
   auto& seams = appUpdateSeams();
   std::lock_guard held(seams.lock);
   if (seams.signingKey) return *seams.signingKey;
-  return QByteArray(reinterpret_cast<const char*>(kShippedReleaseKey), sizeof kShippedReleaseKey);
+  const std::string_view shipped = ovplat::shippedReleaseKey();
+  return QByteArray(shipped.data(), qsizetype(shipped.size()));
 }
 
 void setReleaseSigningKey(std::optional<QByteArray> rawPublicKey) {
@@ -260,18 +254,9 @@ void setReleaseSigningKey(std::optional<QByteArray> rawPublicKey) {
 }
 
 bool verifyEd25519(const QByteArray& message, const QByteArray& signature, const QByteArray& rawPublicKey) {
-  if (signature.size() != 64 || rawPublicKey.size() != 32) return false;
-  EVP_PKEY* key = EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr,
-                                              reinterpret_cast<const unsigned char*>(rawPublicKey.constData()), 32);
-  if (!key) return false;
-  EVP_MD_CTX* context = EVP_MD_CTX_new();
-  bool valid = false;
-  if (context && EVP_DigestVerifyInit(context, nullptr, nullptr, nullptr, key) == 1)
-    valid = EVP_DigestVerify(context, reinterpret_cast<const unsigned char*>(signature.constData()), 64,
-                             reinterpret_cast<const unsigned char*>(message.constData()), size_t(message.size())) == 1;
-  EVP_MD_CTX_free(context);
-  EVP_PKEY_free(key);
-  return valid;
+  return ovplat::verifyEd25519(std::string_view(message.constData(), size_t(message.size())),
+                               std::string_view(signature.constData(), size_t(signature.size())),
+                               std::string_view(rawPublicKey.constData(), size_t(rawPublicKey.size())));
 }
 
 QCoro::Task<DebFields> readDebFields(QString path) {
@@ -435,6 +420,12 @@ QCoro::Task<VerifiedRelease> downloadVerifiedRelease(std::shared_ptr<UpdateCance
       const DebFields fields = co_await readDebFields(path);
       checkDebFields(fields, tag, fileName);
     }
+    // Beside the file: the installer checks its own copy of the signed list.
+    for (const auto& [name, bytes] : {std::pair{listName, &list}, std::pair{updateSignatureName(tag), &signature}}) {
+      QFile kept(QDir(folder).filePath(name));
+      if (!kept.open(QIODevice::WriteOnly | QIODevice::Truncate) || kept.write(*bytes) != bytes->size())
+        throw FileSystemException(QStringLiteral("Cannot write"), kept.fileName(), 0);
+    }
   } catch (...) {
     failure = std::current_exception();
   }
@@ -451,22 +442,32 @@ const UpdateElevation& updateElevation() { return appUpdateSeams().elevation; }
 
 void setUpdateElevation(UpdateElevation elevation) { appUpdateSeams().elevation = std::move(elevation); }
 
-QStringList linuxInstallArguments(const QString& path) {
-  // apt-get takes an argument for a file only when it looks like a path.
-  const QString file = QDir::isAbsolutePath(path) ? path : QStringLiteral("./") + path;
-  return {QStringLiteral("install"), QStringLiteral("--yes"), file};
+QString updateInstallerProgram() {
+  return QDir(AppPath::executableDirPath()).filePath(QLatin1String(kUpdateInstallerName));
 }
 
-QCoro::Task<bool> installVerifiedRelease(UpdateElevation elevation, QString path, QString digest) {
-  // The file sat in a user-writable folder since it was verified: it is hashed again.
+QStringList linuxInstallArguments(const QString& tag, const QString& folder) {
+  return {QStringLiteral("install"), releaseVersionOfTag(tag), QDir(folder).absolutePath()};
+}
+
+QCoro::Task<bool> installVerifiedRelease(UpdateElevation elevation, QString path, QString digest, QString tag) {
+  // The file sat in a user-writable folder since it was verified: it is hashed again here, and
+  // the installer checks its own copy once more, since the file can change while the prompt waits.
+  const QString fileName = QFileInfo(path).fileName();
   const QString actual = co_await fileSha256(path);
   if (actual != digest) {
     removeUnverified(path);
-    throw ReleaseNotVerifiedException(QFileInfo(path).fileName());
+    throw ReleaseNotVerifiedException(fileName);
   }
-  auto running = elevation(QString::fromLatin1(kAptGetProgram), linuxInstallArguments(path));
-  const bool ran = co_await std::move(running);
-  co_return ran;
+  auto running = elevation(updateInstallerProgram(), linuxInstallArguments(tag, QFileInfo(path).absolutePath()));
+  const std::optional<int> code = co_await std::move(running);
+  if (!code) co_return false;
+  if (*code == ovplat::kUpdateNotVerifiedExit) {
+    commonPrint().log(QStringLiteral("The installer refused its copy of ") + fileName, LogLevel::warning);
+    removeUnverified(path);
+    throw ReleaseNotVerifiedException(fileName);
+  }
+  co_return true;
 }
 
 std::optional<QString> dpkgInstalledVersion() {

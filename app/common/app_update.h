@@ -130,8 +130,8 @@ struct VerifiedRelease {
   QString path;
   QString digest;  // lower-case SHA-256 from the signed list
 };
-// Fetches the checksum list and its signature, checks the signature, downloads the file straight
-// into `folder`, checks its digest and (for a .deb) its package fields. ReleaseFileMissingException
+// Fetches the checksum list and its signature, checks the signature, keeps both in `folder` (the
+// installer checks them again), downloads the file straight into `folder`, checks its digest and (for a .deb) its package fields. ReleaseFileMissingException
 // for a 404 or a list without the file (before the file is asked for), ReleaseNotVerifiedException
 // for any failed check (the file removed), UpdateCancelledException once `token` is cancelled.
 QCoro::Task<VerifiedRelease> downloadVerifiedRelease(std::shared_ptr<UpdateCancelToken> token, QString folder,
@@ -139,15 +139,20 @@ QCoro::Task<VerifiedRelease> downloadVerifiedRelease(std::shared_ptr<UpdateCance
 
 // ---- Install ---------------------------------------------------------------------------------
 
-// Starts a program as administrator; true when it ran (false: the prompt was refused).
-using UpdateElevation = std::function<QCoro::Task<bool>(QString program, QStringList arguments)>;
+// Starts a program as administrator; its exit code, or none when it did not run (the prompt
+// was refused or could not be shown).
+using UpdateElevation = std::function<QCoro::Task<std::optional<int>>(QString program, QStringList arguments)>;
 // The process's elevation for installs; none until the desktop installs pkexec's.
 const UpdateElevation& updateElevation();
 void setUpdateElevation(UpdateElevation elevation);
 
-// "apt-get install --yes <path>": the command the elevation runs.
-QStringList linuxInstallArguments(const QString& path);
-inline constexpr const char* kAptGetProgram = "/usr/bin/apt-get";
+// The privileged installer beside the running program, and its command line for the download
+// of `tag` in `folder`: "install <version> <folder>". It copies the package and the signed list
+// from there into root's own folder, checks the copy and installs it (never removing another
+// package); the package's polkit action names it.
+inline constexpr const char* kUpdateInstallerName = "OstrelVeltraUpdateInstall";
+QString updateInstallerProgram();
+QStringList linuxInstallArguments(const QString& tag, const QString& folder);
 
 // The version of this program's package the system has installed now ("dpkg-query --show"), or
 // none; replaceable. The elevation only tells that apt-get ran, not that it installed.
@@ -157,8 +162,10 @@ QCoro::Task<std::optional<QString>> installedPackageVersionNow();
 void setInstalledVersionQuery(InstalledVersionQuery query);  // empty: dpkg-query again
 
 // Hashes the file again (ReleaseNotVerifiedException when it changed since it was verified),
-// then installs it through `elevation`; the elevation's answer.
-QCoro::Task<bool> installVerifiedRelease(UpdateElevation elevation, QString path, QString digest);
+// then runs the installer through `elevation`. False when the prompt was refused;
+// ReleaseNotVerifiedException (the file removed) when the installer refused its own copy; true
+// when it ran otherwise (whether it installed, the package's version tells).
+QCoro::Task<bool> installVerifiedRelease(UpdateElevation elevation, QString path, QString digest, QString tag);
 
 // Removes the update folder; a file-system failure is logged, never thrown.
 void clearUpdateDownloads();

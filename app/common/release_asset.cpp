@@ -6,6 +6,8 @@
 
 #include <stdexcept>
 
+#include "platform/os/release_trust.h"
+
 namespace ov {
 
 QString releaseOsName(ReleaseOs os) {
@@ -38,8 +40,7 @@ QString releaseVersionOfTag(const QString& tag) {
 namespace {
 
 const QString& checkedReleaseVersion(const QString& version) {
-  static const QRegularExpression pattern(QStringLiteral(R"(^\d+\.\d+\.\d+(-[0-9A-Za-z.]+)?\z)"));
-  if (!pattern.match(version).hasMatch()) throw std::invalid_argument("version: is not a release version");
+  if (!ovplat::isReleaseVersion(version.toStdString())) throw std::invalid_argument("version: is not a release version");
   return version;
 }
 
@@ -68,12 +69,9 @@ QString updateChecksumsName(const QString& tag) { return releaseChecksumsName(re
 QString updateSignatureName(const QString& tag) { return updateChecksumsName(tag) + QStringLiteral(".sig"); }
 
 std::optional<QString> releaseChecksum(const QString& text, const QString& fileName) {
-  static const QRegularExpression line(QStringLiteral("^([0-9a-fA-F]{64}) [ *](.+)$"));
-  for (const QString& raw : text.split(u'\n')) {
-    const QRegularExpressionMatch m = line.match(raw.trimmed());
-    if (m.hasMatch() && m.captured(2) == fileName) return m.captured(1).toLower();
-  }
-  return std::nullopt;
+  const std::optional<std::string> digest = ovplat::checksumInList(text.toStdString(), fileName.toStdString());
+  if (!digest) return std::nullopt;
+  return QString::fromStdString(*digest);
 }
 
 std::optional<ReleaseAsset> selfUpdateAssetFor(ReleaseOs os, ReleaseArch arch, bool installed) {

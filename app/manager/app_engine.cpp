@@ -94,10 +94,11 @@ LaterStartSteps engineStartSteps() {
   }
   // The update flow asks through the dialogs and installs through pkexec.
   installUpdatePrompts(std::make_shared<DialogsUpdatePrompts>());
-  setUpdateElevation([](QString program, QStringList arguments) -> QCoro::Task<bool> {
+  setUpdateElevation([](QString program, QStringList arguments) -> QCoro::Task<std::optional<int>> {
     PkexecElevation elevation;
-    const bool ran = co_await elevation.runElevated(std::move(program), std::move(arguments));
-    co_return ran;
+    auto running = elevation.runForExitCode(std::move(program), std::move(arguments));
+    const std::optional<int> code = co_await std::move(running);
+    co_return code;
   });
   later.settleUpdateDownloads = [] { globalState().container().read(commonActionProvider)->settleUpdateDownloads(); };
   later.autoCheckUpdate = [] { globalState().container().read(commonActionProvider)->autoCheckUpdate(); };

@@ -16,10 +16,16 @@ QStringList installArguments(qint64 pid) {
 
 ElevatedCommand elevatedCommand(const QString& program, const QStringList& arguments, bool isRoot) {
   if (isRoot) return {program, arguments};
-  return {QStringLiteral("pkexec"), QStringList{program} + arguments};
+  return {QStringLiteral("/usr/bin/pkexec"), QStringList{program} + arguments};
 }
 
 QCoro::Task<bool> PkexecElevation::runElevated(QString program, QStringList arguments) {
+  auto running = runForExitCode(std::move(program), std::move(arguments));
+  const std::optional<int> code = co_await std::move(running);
+  co_return code.has_value();
+}
+
+QCoro::Task<std::optional<int>> PkexecElevation::runForExitCode(QString program, QStringList arguments) {
   const ElevatedCommand command = elevatedCommand(program, arguments, ::geteuid() == 0);
   QProcess process;
   process.setProcessChannelMode(QProcess::ForwardedChannels);
@@ -28,7 +34,7 @@ QCoro::Task<bool> PkexecElevation::runElevated(QString program, QStringList argu
     commonPrint().log(QStringLiteral("elevated start failed: ") + command.program + QStringLiteral(" ") +
                           command.arguments.join(QLatin1Char(' ')),
                       LogLevel::warning);
-    co_return false;
+    co_return std::nullopt;
   }
   // The prompt waits for the user, however long that takes.
   auto finished = qCoro(process).waitForFinished(-1);
@@ -37,7 +43,8 @@ QCoro::Task<bool> PkexecElevation::runElevated(QString program, QStringList argu
   commonPrint().log(QStringLiteral("elevated start: ") + command.program + QStringLiteral(" ") +
                         command.arguments.join(QLatin1Char(' ')) + QStringLiteral(" exitCode:") + QString::number(code),
                     LogLevel::warning);
-  co_return code != 126 && code != 127;
+  if (code == 126 || code == 127) co_return std::nullopt;
+  co_return code;
 }
 
 QCoro::Task<bool> waitForHelper(HelperReadinessWait readiness, Clock& clock) {

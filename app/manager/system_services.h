@@ -29,7 +29,7 @@ public:
 };
 
 // The command line of an elevated start: the program itself when already root, else through
-// pkexec (which asks the user through the desktop's authentication agent).
+// /usr/bin/pkexec, by its path (which asks the user through the desktop's authentication agent).
 struct ElevatedCommand {
   QString program;
   QStringList arguments;
@@ -42,6 +42,8 @@ ElevatedCommand elevatedCommand(const QString& program, const QStringList& argum
 class PkexecElevation final : public Elevation {
 public:
   QCoro::Task<bool> runElevated(QString program, QStringList arguments) override;
+  // The program's exit code; none when it did not run (126, 127 or a failed start).
+  QCoro::Task<std::optional<int>> runForExitCode(QString program, QStringList arguments);
 };
 
 // The helper's readiness with a time-out and without logging its failure.

@@ -32,5 +32,30 @@ TEST(StartupArguments, OnlyTheExactOptionsAreTaken) {
   EXPECT_FALSE(wantsVersion({"-v"}));
 }
 
+TEST(StartupArguments, TheRequestTakesAnUnknownOptionFirstThenHelpVersionAndCleanUp) {
+  struct Case {
+    QStringList arguments;
+    StartAction action;
+    QString option;
+  };
+  const std::vector<Case> cases = {
+      {{}, StartAction::run, ""},
+      {{"clash://install-config?url=https%3A%2F%2Fa.test%2Fs"}, StartAction::run, ""},
+      {{"--help"}, StartAction::help, ""},
+      {{"-h", "--version"}, StartAction::help, ""},
+      {{"--version", "--clear-stale-proxy"}, StartAction::version, ""},
+      {{"--clear-stale-proxy"}, StartAction::clearStaleProxy, ""},
+      {{"--help", "--verbose"}, StartAction::unknownOption, "--verbose"},
+      {{"-x"}, StartAction::unknownOption, "-x"},
+      {{"--version=1"}, StartAction::unknownOption, "--version=1"},
+      {{"-"}, StartAction::unknownOption, "-"},
+  };
+  for (const auto& c : cases) {
+    const StartRequest request = startRequest(c.arguments);
+    EXPECT_EQ(request.action, c.action) << c.arguments.join(' ').toStdString();
+    EXPECT_EQ(request.option, c.option) << c.arguments.join(' ').toStdString();
+  }
+}
+
 }  // namespace
 }  // namespace ovrunner

@@ -112,21 +112,43 @@ protected:
   std::vector<std::unique_ptr<QProcess>> processes;
 };
 
-// No display, no session, no data folder: the version needs none of them.
-TEST(ProgramVersion, PrintsItsVersionAndEndsWithNoWindow) {
-  QTemporaryDir home;
-  QProcess p;
-  QProcessEnvironment env;
-  env.insert("HOME", home.path());
-  env.insert("PATH", "/usr/bin:/bin");
-  env.insert("ASAN_OPTIONS", "detect_leaks=0");
-  p.setProcessEnvironment(env);
-  p.start(kProgramDir + "/OstrelVeltra", {"--version"});
-  ASSERT_TRUE(p.waitForFinished(60000));
-  EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
-  EXPECT_EQ(p.exitCode(), 0);
-  EXPECT_EQ(p.readAllStandardOutput(), QByteArray("OstrelVeltra 0.1.0\n"));
-  EXPECT_TRUE(QDir(home.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)) << "nothing written";
+// No display, no session, no data folder: the options that answer at once need none of them.
+TEST(ProgramOptions, AnswerWithNoDisplayAndWriteNothing) {
+  struct Case {
+    QStringList arguments;
+    int exitCode;
+    QByteArray out;  // the start of standard output
+    QByteArray err;  // the start of standard error
+  };
+  const std::vector<Case> cases = {
+      {{"--version"}, 0, "OstrelVeltra 0.1.0\n", ""},
+      {{"--help"}, 0, "Usage: OstrelVeltra [OPTION]... [LINK]...\n", ""},
+      {{"-h"}, 0, "Usage: OstrelVeltra [OPTION]... [LINK]...\n", ""},
+      {{"--frobnicate"}, 2, "", "OstrelVeltra: unknown option --frobnicate\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments.join(' ').toStdString());
+    QTemporaryDir home;
+    QProcess p;
+    QProcessEnvironment env;
+    env.insert("HOME", home.path());
+    env.insert("PATH", "/usr/bin:/bin");
+    env.insert("ASAN_OPTIONS", "detect_leaks=0");
+    p.setProcessEnvironment(env);
+    p.start(kProgramDir + "/OstrelVeltra", c.arguments);
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), c.exitCode);
+    const QByteArray out = p.readAllStandardOutput();
+    const QByteArray err = p.readAllStandardError();
+    // An empty expectation means nothing at all was printed there.
+    const auto begins = [](const QByteArray& got, const QByteArray& want) {
+      return want.isEmpty() ? got.isEmpty() : got.startsWith(want);
+    };
+    EXPECT_TRUE(begins(out, c.out)) << out.toStdString();
+    EXPECT_TRUE(begins(err, c.err)) << err.toStdString();
+    EXPECT_TRUE(QDir(home.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)) << "nothing written";
+  }
 }
 
 TEST_F(ProgramTest, ASilentFirstStartShowsNothingUntilASecondStartAsks) {
@@ -147,7 +169,7 @@ TEST_F(ProgramTest, AnOrdinaryStartShowsItsWindowAndClosingItEndsWithZero) {
   writeSettings("{\\\"minimizeOnExit\\\":false}");
   XWindows x(XServer::current->display());
   ASSERT_TRUE(x.ok());
-  QProcess* first = start({"--some-argument"});
+  QProcess* first = start({"some-argument"});
   ASSERT_TRUE(eventually([&] { return x.mapped("Ostrel Veltra") == true; }));
   // The first page paints its surface over the whole window (the bare server shows black and white).
   EXPECT_TRUE(eventually([&] {

@@ -275,7 +275,7 @@ QCoro::Task<void> CommonAction::installUpdate() {
   bool installed = false;
   std::exception_ptr failure;
   try {
-    auto installing = installVerifiedRelease(elevation, file.path, _readyDigest);
+    auto installing = installVerifiedRelease(elevation, file.path, _readyDigest, file.tag);
     installed = co_await std::move(installing);
   } catch (...) {
     failure = std::current_exception();

@@ -32,16 +32,20 @@ ovplat::Status openServiceManager(ovplat::ServiceManager& services) {
   return {};
 }
 
+ovplat::ServiceConfig helperServiceConfig(const std::filesystem::path& executable, const std::string& ownerSid) {
+  return {kServiceName, kServiceName, {executable.string(), "--owner-sid", ownerSid}};
+}
+
 ovplat::Status installHelperService(const InstallEnvironment& env, std::uint32_t ownerPid) {
   auto owner = env.accountOfProcess(ownerPid);
   if (!owner) return owner.error().context("read the account of process " + std::to_string(ownerPid));
+  auto executable = env.executablePath();
+  if (!executable) return executable.error().context("resolve helper executable path");
+  if (ovplat::Status allowed = env.checkExecutable(*executable); !allowed) return allowed;
   if (ovplat::Status opened = openServiceManager(env.services); !opened) return opened;
   if (ovplat::Status removed = uninstallHelperService(env); !removed) return removed;
 
-  auto executable = env.executablePath();
-  if (!executable) return executable.error().context("resolve helper executable path");
-
-  ovplat::ServiceConfig config{kServiceName, kServiceName, {executable->string(), "--owner-sid", owner.value()}};
+  const ovplat::ServiceConfig config = helperServiceConfig(*executable, owner.value());
   if (ovplat::Status created = env.services.createService(config); !created) {
     return serviceManagerFailure(created.error(), "create helper service");
   }

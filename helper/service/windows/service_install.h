@@ -19,6 +19,9 @@ struct InstallEnvironment {
   std::function<ovplat::Result<std::string>(std::uint32_t pid)> accountOfProcess;
   // The running helper executable's full path.
   std::function<ovplat::Result<std::filesystem::path>()> executablePath;
+  // Whether that executable may become a service that the system starts as root: with the
+  // system's service manager it must be root's alone (ovplat::requireRootOwnedProgram).
+  std::function<ovplat::Status(const std::filesystem::path&)> checkExecutable;
 };
 
 inline constexpr auto kServiceWaitLimit = std::chrono::seconds(10);
@@ -30,8 +33,13 @@ ovplat::Error serviceManagerFailure(const ovplat::Error& systemError, std::strin
 
 // Connects to the service manager.
 ovplat::Status openServiceManager(ovplat::ServiceManager& services);
+// The one registration of the helper: the service OstrelVeltraHelperService running
+// `executable --owner-sid <sid>` (with systemd /etc/systemd/system/OstrelVeltraHelperService.service,
+// enabled; the package's removal stops, disables and deletes it).
+ovplat::ServiceConfig helperServiceConfig(const std::filesystem::path& executable, const std::string& ownerSid);
 // Registers and starts the service for the account of process `ownerPid`, replacing any
-// earlier registration, and waits until it runs.
+// earlier registration, and waits until it runs. Refused, with nothing changed, when the
+// executable fails `checkExecutable`.
 ovplat::Status installHelperService(const InstallEnvironment& env, std::uint32_t ownerPid);
 // Stops and deletes the service, if there is one, and waits until it is gone.
 ovplat::Status uninstallHelperService(const InstallEnvironment& env);

@@ -102,7 +102,7 @@ TEST(ElevatedCommand, RootStartsDirectlyOthersThroughPkexec) {
   const QStringList args = installArguments(1234);
   EXPECT_EQ(args, (QStringList{"install", "--owner-pid", "1234"}));
   EXPECT_EQ(elevatedCommand("/opt/ov/h", args, true), (ElevatedCommand{"/opt/ov/h", args}));
-  EXPECT_EQ(elevatedCommand("/opt/ov/h", args, false), (ElevatedCommand{"pkexec", QStringList{"/opt/ov/h"} + args}));
+  EXPECT_EQ(elevatedCommand("/opt/ov/h", args, false), (ElevatedCommand{"/usr/bin/pkexec", QStringList{"/opt/ov/h"} + args}));
 }
 
 TEST(UrlSchemes, EverySchemeIsTriedInOrderWhateverTheOthersDid) {

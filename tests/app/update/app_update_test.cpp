@@ -182,19 +182,19 @@ TEST_F(VerifiedDownloadTest, EveryFailedCheckRefusesTheFileAndRemovesIt) {
   }
 }
 
-TEST_F(VerifiedDownloadTest, InstallHashesAgainThenRunsAptGetElevated) {
+TEST_F(VerifiedDownloadTest, InstallHashesAgainThenRunsTheInstallerElevated) {
   publish(deb());
   const VerifiedRelease verified = download();
   QList<QStringList> calls;
-  bool answer = false;
-  const UpdateElevation elevation = [&](QString program, QStringList arguments) -> QCoro::Task<bool> {
+  std::optional<int> answer;
+  const UpdateElevation elevation = [&](QString program, QStringList arguments) -> QCoro::Task<std::optional<int>> {
     calls.append(QStringList{program} + arguments);
     co_return answer;
   };
-  EXPECT_FALSE(await(installVerifiedRelease(elevation, verified.path, verified.digest)));  // prompt refused
-  answer = true;
-  EXPECT_TRUE(await(installVerifiedRelease(elevation, verified.path, verified.digest)));
-  const QStringList expected{"/usr/bin/apt-get", "install", "--yes", verified.path};
+  EXPECT_FALSE(await(installVerifiedRelease(elevation, verified.path, verified.digest, kTag)));  // prompt refused
+  answer = 0;
+  EXPECT_TRUE(await(installVerifiedRelease(elevation, verified.path, verified.digest, kTag)));
+  const QStringList expected{updateInstallerProgram(), "install", "1.2.3", QFileInfo(verified.path).absolutePath()};
   EXPECT_EQ(calls, (QList<QStringList>{expected, expected}));
 
   // Changed on disk after it was verified: refused and removed, nothing runs.
@@ -202,7 +202,7 @@ TEST_F(VerifiedDownloadTest, InstallHashesAgainThenRunsAptGetElevated) {
   ASSERT_TRUE(file.open(QIODevice::Append));
   file.write("x");
   file.close();
-  EXPECT_THROW(await(installVerifiedRelease(elevation, verified.path, verified.digest)), ReleaseNotVerifiedException);
+  EXPECT_THROW(await(installVerifiedRelease(elevation, verified.path, verified.digest, kTag)), ReleaseNotVerifiedException);
   EXPECT_EQ(calls.size(), 2);
   EXPECT_FALSE(QFileInfo::exists(verified.path));
 }

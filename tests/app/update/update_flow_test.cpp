@@ -62,9 +62,9 @@ class UpdateFlowTest : public ReleaseFixture {
     globalState().setPackageInfo(PackageInfo{"OstrelVeltra", "1.2.2", "1"});
     setInstalledPackageQuery([this](const QString&) { return installed; });
     setInstalledVersionQuery([this] { return installedVersion; });
-    setUpdateElevation([this](QString program, QStringList arguments) -> QCoro::Task<bool> {
+    setUpdateElevation([this](QString program, QStringList arguments) -> QCoro::Task<std::optional<int>> {
       elevated.append(QStringList{program} + arguments);
-      co_return elevationAnswer;
+      co_return elevationAnswer ? std::optional<int>(0) : std::nullopt;
     });
     keep.push_back(container->listen(updateDownloadStateProvider, [this](const auto&, const auto&) {
       states.append(container->read(updateDownloadStateProvider));
@@ -105,7 +105,7 @@ TEST_F(UpdateFlowTest, AVerifiedDownloadBecomesReadyAndARefusedPromptKeepsIt) {
   EXPECT_EQ(std::make_pair(first->received, first->total), std::make_pair(qint64(0), qint64(0)));
   EXPECT_EQ(prompts->banners, (QStringList{"Downloading the update. Follow its progress on the dashboard.",
                                            "The update has downloaded. Tap to install it."}));
-  EXPECT_EQ(updateFolder(), QStringList{kDeb});
+  EXPECT_EQ(updateFolder(), (QStringList{kDeb, kList, kSignature}));
 
   // A second download while one is ready does nothing.
   const qsizetype asked = server.requested.size();
@@ -131,8 +131,8 @@ TEST_F(UpdateFlowTest, AVerifiedDownloadBecomesReadyAndARefusedPromptKeepsIt) {
   prompts->lastTap();  // the ready banner's tap installs
   ASSERT_TRUE(turnLoopUntil([&] { return !exitCodes.isEmpty(); }, 20000));
   ASSERT_EQ(elevated.size(), 3);
-  EXPECT_EQ(elevated.last(), (QStringList{"/usr/bin/apt-get", "install", "--yes",
-                                          QDir(appPath().updateDirPath()).filePath(kDeb)}));
+  EXPECT_EQ(elevated.last(), (QStringList{updateInstallerProgram(), "install", "1.2.3",
+                                          QDir(appPath().updateDirPath()).absolutePath()}));
 }
 
 TEST_F(UpdateFlowTest, FailedChecksEndWithNothingInstalled) {

@@ -13,12 +13,13 @@
 #include <filesystem>
 #include <fstream>
 
+#include "helper/service/windows/service_install.h"
 #include "helper/support/http_clients.h"
 #include "helper/support/unit_exec_start.h"
 #include "platform/os/daemon_service_manager.h"
 #include "platform/os/helper_registration.h"
-#include "platform/os/helper_unit.h"
 #include "platform/os/registry_store.h"
+#include "platform/os/systemd_service_manager.h"
 
 extern char** environ;
 
@@ -227,7 +228,7 @@ private:
   int _fd = -1;
 };
 
-TEST_F(HelperExecutableTest, ThePackagedUnitsCommandServesTheUidOfItsInstance) {
+TEST_F(HelperExecutableTest, TheRegisteredUnitsCommandServesOnlyItsOwner) {
   struct Case {
     const char* name;
     uid_t instance;
@@ -239,9 +240,10 @@ TEST_F(HelperExecutableTest, ThePackagedUnitsCommandServesTheUidOfItsInstance) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    // The command the service manager runs for OstrelVeltraHelperService@<uid>.service, with
-    // this build's helper where the package installs it.
-    const auto argv = ovtest::unitExecStart(ovplat::packagedHelperUnitText(OV_HELPER_EXE), std::to_string(c.instance));
+    // The command the service manager runs for the unit the helper registers for that owner.
+    const auto argv = ovtest::unitExecStart(
+        ovplat::SystemdServiceManager::unitText(ovhelper::helperServiceConfig(OV_HELPER_EXE, "S-1-22-1-" + std::to_string(c.instance))),
+        "");
     ASSERT_TRUE(argv);
     ASSERT_EQ(argv->front(), OV_HELPER_EXE);
 

@@ -11,7 +11,6 @@
 #include "helper/support/unit_exec_start.h"
 #include "platform/os/account_sid.h"
 #include "platform/os/atomic_file.h"
-#include "platform/os/helper_unit.h"
 #include "temp_folder.h"
 
 namespace ovplat {
@@ -75,21 +74,6 @@ TEST(SystemdServiceManager, ATemplateNamesItsInstanceWhereTheMarkerStood) {
   const ServiceConfig plain{"svc", "svc", {"/opt/h", "--owner-sid", "S-1-22-1-5"}};
   EXPECT_EQ(SystemdServiceManager::templateUnitText(plain, "<uid>"), SystemdServiceManager::unitText(plain));
   EXPECT_EQ(ovtest::unitExecStart(SystemdServiceManager::unitText(plain), "1000"), plain.commandLine);
-}
-
-TEST(SystemdServiceManager, ThePackagedHelperUnitServesTheUidItsInstanceNames) {
-  const std::string unit = packagedHelperUnitText("/opt/ostrel-veltra/OstrelVeltraHelperService");
-  EXPECT_NE(unit.find("\nExecStart=\"/opt/ostrel-veltra/OstrelVeltraHelperService\" \"--owner-sid\" \"S-1-22-1-%i\"\n"),
-            std::string::npos)
-      << unit;
-  EXPECT_NE(unit.find("\nType=notify\n"), std::string::npos) << unit;
-  EXPECT_NE(unit.find("\nWantedBy=multi-user.target\n"), std::string::npos) << unit;
-  for (uid_t uid : {0u, 1000u, 4294967294u}) {
-    const auto argv = ovtest::unitExecStart(unit, std::to_string(uid));
-    ASSERT_TRUE(argv) << unit;
-    ASSERT_EQ(argv->size(), 3u);
-    EXPECT_EQ(uidOfSid(argv->back()), uid);
-  }
 }
 
 // systemd's start limit as it counts: a start is refused when `burst` starts already fell

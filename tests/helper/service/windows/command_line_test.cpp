@@ -2,11 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <sstream>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "helper/service/windows/service_main.h"
 #include "helper/support/unit_exec_start.h"
-#include "platform/os/helper_unit.h"
+#include "platform/os/root_owned_file.h"
+#include "platform/os/systemd_service_manager.h"
 
 namespace ovhelper {
 namespace {
@@ -44,8 +49,13 @@ protected:
                            if (it == accounts.end()) return ovplat::Error::fromOs(ESRCH);
                            return it->second;
                          },
-                         [] { return ovplat::Result<std::filesystem::path>("/opt/ov helper/OstrelVeltraHelperService"); }},
+                         [this] { return ovplat::Result<std::filesystem::path>(executable); },
+                         [this](const std::filesystem::path& program) { return checkExecutable(program); }},
       dispatcher, {}};
+  std::filesystem::path executable = "/opt/ov helper/OstrelVeltraHelperService";
+  std::function<ovplat::Status(const std::filesystem::path&)> checkExecutable = [](const std::filesystem::path&) {
+    return ovplat::Status{};
+  };
   std::ostringstream err;
 };
 
@@ -91,36 +101,79 @@ TEST_F(CommandLineTest, ChecksTheOwnerSid) {
   EXPECT_EQ(dispatcher.runs, (std::vector<std::string>{"OstrelVeltraHelperService", "OstrelVeltraHelperService"}));
 }
 
-TEST_F(CommandLineTest, ThePackagedUnitStartsTheServiceForTheUidItsInstanceNames) {
-  const std::string unit = ovplat::packagedHelperUnitText("/opt/ostrel-veltra/OstrelVeltraHelperService");
+TEST_F(CommandLineTest, TheRegisteredUnitStartsTheServiceForItsOwner) {
+  ASSERT_EQ(run({"install", "--owner-pid", "42"}), 0) << err.str();
+  const std::string unit = ovplat::SystemdServiceManager::unitText(services.service("OstrelVeltraHelperService")->config);
+  auto argv = ovtest::unitExecStart(unit, "");
+  ASSERT_TRUE(argv) << unit;
+  EXPECT_EQ(argv->front(), "/opt/ov helper/OstrelVeltraHelperService");
+  dispatcher.runs.clear();
+  EXPECT_EQ(run({argv->begin() + 1, argv->end()}), 0);
+  EXPECT_EQ(err.str(), "");
+  EXPECT_EQ(dispatcher.runs, std::vector<std::string>{"OstrelVeltraHelperService"});
+  EXPECT_EQ(serviceOwnerSid(), "S-1-22-1-1000");
+}
+
+// A helper the system starts as root at boot runs only a program that root alone can change.
+TEST_F(CommandLineTest, RefusesToRegisterAHelperOthersCanReplace) {
+  checkExecutable = &ovplat::requireRootOwnedProgram;
+  const std::filesystem::path base = std::filesystem::temp_directory_path() / ("ov-owned-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(base / "bin");
+  struct Removes {
+    std::filesystem::path path;
+    ~Removes() { std::filesystem::remove_all(path); }
+  } removes{base};
+  executable = base / "bin" / "OstrelVeltraHelperService";
+  { std::ofstream(executable) << "#!/bin/sh\n"; }
+  ::chmod(base.c_str(), 0755);
+  ::chmod((base / "bin").c_str(), 0755);
+  ::chmod(executable.c_str(), 0755);
+  const std::string refusal = "Error: refusing to register " + executable.string() + " as a system service: ";
+  const std::string advice = "; install the package, or put the helper in a folder that only root owns and can write\n";
+  if (::geteuid() != 0) {
+    // The test's own files stand for a build in a user's home folder; the other cases need root.
+    EXPECT_EQ(run({"install", "--owner-pid", "42"}), 1);
+    EXPECT_EQ(err.str(), refusal + executable.string() + " is not owned by root" + advice);
+    EXPECT_EQ(services.calls(), std::vector<std::string>{});
+    return;
+  }
   struct Case {
-    const char* instance;
-    int exitCode;
-    std::string err;
+    const char* what;
+    std::function<void()> arrange;
+    std::string err;  // empty: registered
   };
-  const Case cases[] = {
-      {"1000", 0, ""},
-      {"0", 0, ""},
-      // An instance that is no uid names no account.
-      {"alice", 1, "Error: --owner-sid is not a SID\n"},
-      {"", 1, "Error: --owner-sid is not a SID\n"},
+  const std::vector<Case> cases = {
+      {"a build folder of a user", [&] { ::chown(executable.c_str(), 65534, 65534); },
+       refusal + executable.string() + " is not owned by root" + advice},
+      {"its folder writable by the group", [&] { ::chmod((base / "bin").c_str(), 0775); },
+       refusal + (base / "bin").string() + " can be written by others than root" + advice},
+      {"a folder above not root's", [&] { ::chown(base.c_str(), 65534, 65534); },
+       refusal + base.string() + " is not owned by root" + advice},
+      {"a link in place of the program", [&] {
+         std::filesystem::rename(executable, base / "bin" / "real");
+         std::filesystem::create_symlink(base / "bin" / "real", executable);
+       },
+       refusal + executable.string() + " is not a regular file" + advice},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.instance);
-    auto argv = ovtest::unitExecStart(unit, c.instance);
-    ASSERT_TRUE(argv) << unit;
-    EXPECT_EQ(argv->front(), "/opt/ostrel-veltra/OstrelVeltraHelperService");
-    dispatcher.runs.clear();
-    EXPECT_EQ(run({argv->begin() + 1, argv->end()}), c.exitCode);
+    SCOPED_TRACE(c.what);
+    c.arrange();
+    EXPECT_EQ(run({"install", "--owner-pid", "42"}), 1);
     EXPECT_EQ(err.str(), c.err);
-    if (c.exitCode != 0) {
-      EXPECT_TRUE(dispatcher.runs.empty());
-      continue;
+    EXPECT_FALSE(services.service("OstrelVeltraHelperService")) << "nothing registered";
+    // Undone for the next case.
+    if (std::filesystem::is_symlink(executable)) {
+      std::filesystem::remove(executable);
+      std::filesystem::rename(base / "bin" / "real", executable);
     }
-    EXPECT_EQ(dispatcher.runs, std::vector<std::string>{"OstrelVeltraHelperService"});
-    EXPECT_EQ(serviceOwnerSid(), "S-1-22-1-" + std::string(c.instance));
+    ::chmod((base / "bin").c_str(), 0755);
+    ::chown(executable.c_str(), 0, 0);
+    ::chown(base.c_str(), 0, 0);
   }
-  EXPECT_EQ(services.calls(), std::vector<std::string>{});
+  EXPECT_EQ(services.calls(), std::vector<std::string>{}) << "refused before the service manager is asked";
+  // Root's own program in root's own folders registers.
+  EXPECT_EQ(run({"install", "--owner-pid", "42"}), 0) << err.str();
+  EXPECT_TRUE(services.service("OstrelVeltraHelperService"));
 }
 
 TEST_F(CommandLineTest, PrintsADispatcherThatCannotStart) {
