@@ -14,7 +14,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import check_structure  # noqa: E402
 
 DASHBOARD_CARD = "app/features/dashboard/ui/profiles_card.cpp"
-ROUTER = "platform/core/lib/router.cpp"
+ROUTER = "platform/core/lib/route/router.cpp"
 
 
 def append(path, text):
