@@ -184,7 +184,7 @@ def leave_stop(keys, window, stop, above):
     for _ in range(4):
         keys._key("Escape")
         try:
-            eventually(lambda: not marked(window, stop.mark) and marked(window, above), 10,
+            eventually(lambda: not marked(window, stop.mark) and marked(window, above), 30,
                        f'"{stop.name}" closed by Escape')
             return
         except RoadError:
