@@ -214,10 +214,9 @@ def profiles_sheet(window):
 def open_profiles(window, seconds=60):
     """The profiles sheet from the dashboard: the profile card's "Switch profile", or the card itself
     while it reads "Add profile" (no profile yet)."""
-    go_to(window, "Dashboard", lambda: pressable(window, "Switch profile") or profile_card(window) or profiles_sheet(window),
-          seconds)
-    road.press_until_effect(lambda: pressable(window, "Switch profile") or profile_card(window),
-                            lambda: profiles_sheet(window), "the profiles sheet", timeout=seconds)
+    way_in = lambda: pressable(window, "Switch profile") or profile_card(window)  # noqa: E731
+    go_to(window, "Dashboard", lambda: way_in() or profiles_sheet(window), seconds)
+    road.press_until_effect(way_in, lambda: profiles_sheet(window), "the profiles sheet", timeout=seconds)
 
 
 def close_profiles(window, seconds=60):
