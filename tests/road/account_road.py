@@ -11,7 +11,6 @@ Usage: account_road.py PROGRAM_DIR OUTPUT_DIR
 import http.server
 import json
 import os
-import socket
 import sys
 import threading
 import time
@@ -19,8 +18,8 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import road  # noqa: E402
 from road import RoadError, eventually  # noqa: E402
-from profiles_road import (Keyboard, close_profiles, focused_field, free_port, go_to, open_profiles,  # noqa: E402
-                           pressable, press_named, program_window, proxied_get, showing, switch_on)
+from profiles_road import (Keyboard, close_profiles, focus_field, focused_field, free_port, go_to,  # noqa: E402
+                           open_profiles, press_for, pressable, program_window, proxied_get, showing, switch_on)
 
 PLAN = "Road plan"
 TOKEN = "ab" * 32
@@ -102,21 +101,29 @@ def type_into(window, keys, role, text):
     """Gives the page's field of that role ("text": the e-mail, "password text": the password) the
     keyboard and types `text` over what it holds. The fields' names are their hints, which the
     page's panel carries."""
-    field = eventually(lambda: next((a for a in road.walk(window) if road.role(a) == role), None), 30,
-                       f'the "{role}" field')
-    try:
-        field.queryComponent().grabFocus()
-    except NotImplementedError:
-        road.press(field)
-    eventually(lambda: road.role(focused_field(window) or window) == role, 20, f'the "{role}" field with the keyboard')
+    field = lambda: next((a for a in road.walk(window) if road.role(a) == role), None)  # noqa: E731
+    focus_field(window, field, f'the "{role}" field', lambda: road.role(focused_field(window) or window) == role)
     keys.type(text)
 
 
 def open_account_from_add_menu(window):
     """The profiles sheet's "Add profile", then its "Ostrel Veltra": the account page in the sheet."""
-    open_profiles(window, 60)
-    press_named(window, "Add profile", 60)
-    press_named(window, "Ostrel Veltra", 20)
+    open_profiles(window)
+    press_for(window, "Add profile", lambda: pressable(window, "Ostrel Veltra"), 'the add menu\'s "Ostrel Veltra"',
+              timeout=60)
+    press_for(window, "Ostrel Veltra", lambda: pressable(window, "Back"), "the account page in the sheet")
+
+
+def leave_account_in_sheet(window):
+    """The sheet's account page left by its "Back", then the sheet closed."""
+    press_for(window, "Back", lambda: pressable(window, "Add profile"), "the profiles list again")
+    close_profiles(window)
+
+
+def sign_in(window, keys, password, answered, what):
+    """The password typed over what the field holds and "Sign in" pressed until `answered()`."""
+    type_into(window, keys, "password text", password)
+    press_for(window, "Sign in", answered, what, timeout=60, again=15)
 
 
 def main(program_dir, out_dir):
@@ -150,30 +157,26 @@ def run(session, program, started, mixed):
     open_account_from_add_menu(window)
     eventually(lambda: pressable(window, "Sign in") or showing(window, "Sign in"), 60, 'the account page\'s "Sign in"')
     session.step("add-menu-account")
-    press_named(window, "Back", 20)
-    close_profiles(window)
+    leave_account_in_sheet(window)
     # The same page behind the "Profiles" destination.
-    go_to(window, "Profiles")
-    eventually(lambda: pressable(window, "Sign in") or showing(window, "Sign in"), 60, 'the account page\'s "Sign in"')
+    go_to(window, "Profiles", lambda: pressable(window, "Sign in") or showing(window, "Sign in"))
     session.step("signed-out")
 
     eventually(lambda: showing(window, "Email") and showing(window, "Account password"), 30, "the sign-in form")
     type_into(window, keys, "text", "road.user")
-    type_into(window, keys, "password text", "wrong")
-    press_named(window, "Sign in", 30)
-    eventually(lambda: showing(window, "Incorrect email or password. Please try again."), 60, "the refused password")
+    sign_in(window, keys, "wrong", lambda: showing(window, "Incorrect email or password. Please try again."),
+            "the refused password")
     # A refused sign-in empties the password; the e-mail stays.
-    type_into(window, keys, "password text", "right")
-    press_named(window, "Sign in", 30)
-    eventually(lambda: showing(window, PLAN), 60, f'the subscription "{PLAN}"')
+    sign_in(window, keys, "right", lambda: showing(window, PLAN), f'the subscription "{PLAN}"')
     session.step("signed-in")
 
-    press_named(window, "Sync and import profile", 30)
     # The card's own line tells the outcome; the page may be built afresh once the proxies
-    # destination appears with the first profile, and then the card's footnote tells it.
-    eventually(lambda: showing(window, "Profile synced. Choose a route in Proxies, then connect from Dashboard.")
-               or showing(window, "A local profile is saved. Sync for the latest routes, then connect from Dashboard."),
-               60, "the synced subscription")
+    # destination appears with the first profile, and then the card's footnote tells it. A sync
+    # takes a while: the press is made again only after a long wait.
+    press_for(window, "Sync and import profile",
+              lambda: showing(window, "Profile synced. Choose a route in Proxies, then connect from Dashboard.")
+              or showing(window, "A local profile is saved. Sync for the latest routes, then connect from Dashboard."),
+              "the synced subscription", timeout=90, again=30)
     eventually(lambda: f"setup ===> {PLAN}" in program.log(), 120, "the core set up with the managed profile")
     session.step("synced")
     if "config" not in Account.actions:
@@ -183,8 +186,7 @@ def run(session, program, started, mixed):
     open_account_from_add_menu(window)
     eventually(lambda: showing(window, PLAN) and pressable(window, "Sign out"), 30, "the signed-in account from the add menu")
     session.step("add-menu-signed-in")
-    press_named(window, "Back", 20)
-    close_profiles(window)
+    leave_account_in_sheet(window)
     switch_on(window)
     status = eventually(lambda: proxied_get(mixed, "http://road.example/through"), 60, "the mixed port answering")
     if " 200" not in status or not any("road.example" in hit for hit in Proxy.hits):

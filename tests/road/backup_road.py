@@ -20,9 +20,9 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import road  # noqa: E402
 from road import RoadError, eventually, find_all  # noqa: E402
-from profiles_road import (Keyboard, Subscription, cards, close_profiles, focused_field, free_port, go_to,  # noqa: E402
-                           import_subscription, open_card_menu, open_profiles, press_named, pressable, program_window,
-                           showing, text_of)
+from profiles_road import (Keyboard, Subscription, cards, close_profiles, delete_card, focus_field,  # noqa: E402
+                           focused_field, free_port, go_to, import_subscription, open_profiles, press_for, pressable,
+                           program_window, showing, text_of)
 
 USER, PASSWORD = "roadie", "s3cret"
 
@@ -98,21 +98,21 @@ def main(program_dir, out_dir):
 def open_backup_page(window):
     """Tools' backup page; where Tools still shows it from before, it is taken as it stands (the
     list under a pushed page is out of reach)."""
-    go_to(window, "Tools")
-    eventually(lambda: pressable(window, "Restore strategy") or pressable(window, "Backup and restore"), 30,
-               'the backup page or Tools\' "Backup and restore"')
+    go_to(window, "Tools", lambda: pressable(window, "Restore strategy") or pressable(window, "Backup and restore"))
     if not pressable(window, "Restore strategy"):
-        press_named(window, "Backup and restore", 30)
-    eventually(lambda: showing(window, "Local") and pressable(window, "Restore strategy"), 30, "the backup page")
+        press_for(window, "Backup and restore", lambda: showing(window, "Local") and pressable(window, "Restore strategy"),
+                  "the backup page")
+
+
+def alert_showing(window, text):
+    return [a for a in road.walk(window) if text in text_of(a) or text in road.lines_of(a)]
 
 
 def alert_said(window, text):
     """Waits for the alert reading `text` and closes it with its button."""
-    eventually(lambda: [a for a in road.walk(window) if text in text_of(a) or text in road.lines_of(a)], 120,
-               f'the alert "{text}"')
-    confirm = eventually(lambda: find_all(window, "push button", "Confirm"), 20, 'the alert\'s "Confirm"')
-    road.press(confirm[-1])
-    eventually(lambda: not [a for a in road.walk(window) if text in text_of(a)], 20, f'the alert "{text}" closed')
+    eventually(lambda: alert_showing(window, text), 120, f'the alert "{text}"')
+    road.press_until_effect(lambda: (find_all(window, "push button", "Confirm") or [None])[-1],
+                            lambda: not alert_showing(window, text), f'the alert "{text}" closed')
 
 
 def type_field(window, keys, text, role="text"):
@@ -121,27 +121,28 @@ def type_field(window, keys, text, role="text"):
     keys.type(text + "\n")
 
 
+def open_webdav_form(window):
+    """The backup page's "Bind" pressed until its form shows, its address field with the keyboard."""
+    press_for(window, "Bind", lambda: showing(window, "WebDAV configuration"), "the WebDAV form")
+    focus_field(window, lambda: road.find(window, "text"), "the address field",
+                lambda: road.has_state(road.find(window, "text"), road.atspi().STATE_FOCUSED))
+
+
 def back_up_remotely(window, dav):
     """On the bound backup page: the remote "Backup" (before the local one) and its archive."""
-    press_named(window, "Backup")
+    press_for(window, "Backup", lambda: alert_showing(window, "Backup successful"), '"Backup successful"', timeout=120,
+              again=30)
     alert_said(window, "Backup successful")
     if not os.path.getsize(dav.archive):
         raise RoadError("no archive on the WebDAV server")
 
 
-def delete_subscription(window, keys):
-    """In the open profiles sheet: the subscription's card deleted through its menu."""
-    open_card_menu(window, keys, "Delete")
-    press_named(window, "Delete")
-    confirm = eventually(lambda: find_all(window, "push button", "Delete"), 20, 'the dialog\'s "Delete"')
-    road.press(confirm[-1])
-
-
 def restore_remotely(window):
     """The backup page's remote "Restore" of all data."""
     open_backup_page(window)
-    press_named(window, "Restore")
-    press_named(window, "Restore all data", 20)
+    press_for(window, "Restore", lambda: pressable(window, "Restore all data"), '"Restore all data"')
+    press_for(window, "Restore all data", lambda: alert_showing(window, "Restore successful"), '"Restore successful"',
+              timeout=120, again=30)
     alert_said(window, "Restore successful")
 
 
@@ -154,14 +155,7 @@ def run(session, program, started, base, dav):
     open_backup_page(window)
     eventually(lambda: showing(window, "Please bind WebDAV"), 20, '"Please bind WebDAV" before binding')
     session.step("unbound")
-    press_named(window, "Bind")
-    eventually(lambda: showing(window, "WebDAV configuration"), 20, "the WebDAV form")
-    field = eventually(lambda: road.find(window, "text"), 20, "the address field")
-    if not focused_field(window):
-        try:
-            road.press(field)
-        except (RoadError, NotImplementedError):
-            field.queryComponent().grabFocus()
+    open_webdav_form(window)
     # Enter moves from the address to the account and on to the password, whose Enter submits.
     type_field(window, keys, f"http://127.0.0.1:{dav.port}/dav")
     type_field(window, keys, USER)
@@ -174,8 +168,7 @@ def run(session, program, started, base, dav):
     session.step("backed-up")
 
     open_profiles(window)
-    delete_subscription(window, keys)
-    eventually(lambda: showing(window, "No Profiles yet"), 30, '"No Profiles yet" after the delete')
+    delete_card(window, keys, lambda: showing(window, "No Profiles yet"))
     session.step("deleted")
     close_profiles(window)
 

@@ -9,7 +9,6 @@ Usage: data_lock_road.py PROGRAM_DIR OUTPUT_DIR
 
 import os
 import sys
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
@@ -17,18 +16,11 @@ import road  # noqa: E402
 from road import RoadError, eventually, find  # noqa: E402
 
 
-def settled(program, seconds=2.0):
-    """The preferences once they have not changed for `seconds`."""
-    last, since = program.preferences(), time.monotonic()
-    deadline = since + 30
-    while time.monotonic() < deadline:
-        time.sleep(0.2)
-        now = program.preferences()
-        if now != last:
-            last, since = now, time.monotonic()
-        elif time.monotonic() - since >= seconds:
-            return now
-    raise RoadError("the preferences kept changing")
+def settled(program):
+    """The preferences once the program's start has settled (it says so after its start-up's
+    writes, on a timer of its own)."""
+    eventually(lambda: "The start settled;" in program.log(), 60, "the program's start settled")
+    return eventually(program.preferences, 10, "the stored preferences")
 
 
 def main(program_dir, out_dir):

@@ -19,7 +19,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import road  # noqa: E402
 from road import RoadError, eventually  # noqa: E402
-from profiles_road import Keyboard, focused_field, go_to, press_named, proxied_get, showing  # noqa: E402
+from profiles_road import Keyboard, focus_field, go_to, press_for, pressable, proxied_get, showing  # noqa: E402
 from requests_road import Sites, started_with  # noqa: E402
 
 
@@ -66,6 +66,14 @@ def mixed_port_field(window):
     return sheet_fields[0] if sheet_fields else None
 
 
+def open_port_form(window):
+    """Tools → General → Port: the ports form, its mixed port's field with the keyboard."""
+    go_to(window, "Tools", lambda: pressable(window, "General"))
+    press_for(window, "General", lambda: pressable(window, "Port"), 'the general page\'s "Port"')
+    press_for(window, "Port", lambda: showing(window, "Mixed port") and showing(window, "TProxy port"), "the ports form")
+    focus_field(window, lambda: mixed_port_field(window), "the mixed port's field")
+
+
 def main(program_dir, out_dir):
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Sites)
     threading.Thread(target=server.serve_forever, daemon=True).start()
@@ -92,17 +100,7 @@ def run(session, program, started, site, old):
     eventually(lambda: answers(old, base + "/ping"), 60, f"the core answering on the old port {old}")
     session.step("started")
 
-    go_to(window, "Tools")
-    press_named(window, "General")
-    press_named(window, "Port")
-    eventually(lambda: showing(window, "Mixed port") and showing(window, "TProxy port"), 20, "the ports form")
-    field = eventually(lambda: mixed_port_field(window), 20, "the mixed port's field")
-    if not focused_field(window):
-        try:
-            road.press(field)
-        except (RoadError, NotImplementedError):
-            field.queryComponent().grabFocus()
-    eventually(lambda: focused_field(window), 20, "the mixed port's field with the keyboard")
+    open_port_form(window)
     keys = Keyboard(session.display)
     keys._key("End")
     for _ in range(6):

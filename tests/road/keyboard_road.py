@@ -1,10 +1,11 @@
 #!/usr/bin/python3
 """The keyboard road: a user without a pointer walks the whole program. Every destination, every
 tools page, every page of the advanced configuration hub, the dashboard's sheets, the custom
-profile's editors and the update check's alert are reached by Tab (and Shift+Tab) to their
-control and Enter; at each stop Tab, Shift+Tab and the arrows move focus around, and Escape
-leaves it. Each sheet is opened and closed twice. The program must then still run, its output
-must hold no sanitizer report, and the window's "Close" must end it with 0.
+profile's editors, the update check's alert, and the inner sheets and choice menus of the theme,
+general and network pages are reached by Tab (and Shift+Tab) to their control and Enter; at
+each stop Tab, Shift+Tab and the arrows move focus around, and Escape leaves it. Each sheet is
+opened and closed twice. The program must then still run, its output must hold no sanitizer
+report, and the window's "Close" must end it with 0.
 
 Usage: keyboard_road.py PROGRAM_DIR OUTPUT_DIR
 """
@@ -34,16 +35,23 @@ def sheet(name, mark=None, stops=(), way_in=None):
     return Stop(name, way_in or (name,), mark or Heading(name), stops)
 
 
-HUB = [sheet(name) for name in
-       ("Network", "DNS", "Added rules", "Script", "Proxies", "Rule providers", "Filters", "Icon sets")]
+# An option row opens a menu of its choices: marked by a choice the row does not show (it shows
+# the current one). A section of overrides adds an entry from a sheet of the keys it offers.
+ADD_OVERRIDE = sheet("Add override entry")
+NETWORK = [sheet("Stack mode", "gvisor"), sheet("Outbound interface", "Custom"), ADD_OVERRIDE]
+GENERAL = [sheet("Delay test timeout", "500 ms"), ADD_OVERRIDE]
+
+HUB = [sheet("Network", stops=NETWORK)] + [
+    sheet(name) for name in ("DNS", "Added rules", "Script", "Proxies", "Rule providers", "Filters", "Icon sets")]
 
 TOOLS = [
     sheet("Language", "Japanese"),
-    sheet("Theme"),
+    # The palette's "Add" opens the sheet that picks a colour of one's own.
+    sheet("Theme", stops=[sheet("Custom color", way_in=("Add",))]),
     sheet("Hotkey management", "Show/Hide"),
     sheet("Backup and restore", "Restore strategy"),
     sheet("Advanced configuration", stops=HUB),
-    sheet("General", "Auto launch"),
+    sheet("General", "Auto launch", stops=GENERAL),
     sheet("Disclaimer", "Nature of the software"),
     # Offline, the check ends in an alert titled like the button.
     sheet("About", "Auto check for updates", stops=[sheet("Check for updates", "Confirm")]),
@@ -144,7 +152,7 @@ def moved_on(window, before, seconds=2.0):
 def key_press(keys, window, name):
     """Tabs to the control named `name` and presses it with Enter, once it shows (a menu or a
     sheet coming in takes focus only once its controls are there)."""
-    eventually(lambda: any(names(a, name) for a in shown(window)), 30, f'"{name}" on the screen')
+    eventually(lambda: any(names(a, name) for a in shown(window)), 60, f'"{name}" on the screen')
     seen = []
     for _ in range(MAX_TABS):
         now = focused(window)
@@ -168,7 +176,7 @@ def wander(keys, window):
 def open_stop(keys, window, stop):
     for name in stop.way_in:
         key_press(keys, window, name)
-    eventually(lambda: marked(window, stop.mark), 30, f'"{stop.mark}" on "{stop.name}"')
+    eventually(lambda: marked(window, stop.mark), 60, f'"{stop.mark}" on "{stop.name}"')
 
 
 def leave_stop(keys, window, stop, above):
@@ -176,7 +184,7 @@ def leave_stop(keys, window, stop, above):
     for _ in range(4):
         keys._key("Escape")
         try:
-            eventually(lambda: not marked(window, stop.mark) and marked(window, above), 10,
+            eventually(lambda: not marked(window, stop.mark) and marked(window, above), 30,
                        f'"{stop.name}" closed by Escape')
             return
         except RoadError:

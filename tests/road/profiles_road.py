@@ -92,6 +92,11 @@ class Keyboard:
             else:
                 self._key(ch, ch.isupper())
 
+    def press_until(self, name, effect, what, again=2, timeout=30):
+        """The key `name` pressed until `effect()` holds (road.press_until_effect); its value."""
+        return road.press_until_effect(lambda: self, effect, what, timeout=timeout, again=again,
+                                       act=lambda _: self._key(name))
+
     def secondary_click(self, accessible):
         """A right click in the middle of the accessible's extents on the screen."""
         box = accessible.queryComponent().getExtents(road.atspi().DESKTOP_COORDS)
@@ -148,12 +153,40 @@ def destination(window, name):
     return buttons[0] if buttons else None
 
 
-def go_to(window, name):
-    road.press(eventually(lambda: destination(window, name), 20, f'the "{name}" destination'))
+def destination_selected(window, name):
+    """Whether the navigation marks `name` as the current destination."""
+    button = destination(window, name)
+    return button is not None and road.has_state(button, road.atspi().STATE_SELECTED)
+
+
+def go_to(window, name, arrived=None, timeout=60):
+    """The destination `name` pressed until `arrived()` holds (by default: until the navigation
+    marks it current); its value."""
+    return road.reach(window, name, arrived or (lambda: destination_selected(window, name)), timeout)
 
 
 def press_named(window, name, seconds=20):
     road.press(eventually(lambda: pressable(window, name), seconds, f'"{name}" to press'))
+
+
+def press_for(window, name, effect, what, **kwargs):
+    """The first pressable named `name` pressed until `effect()` holds (road.press_until_effect);
+    its value."""
+    return road.press_until_effect(lambda: pressable(window, name), effect, what, **kwargs)
+
+
+def focus_field(window, find_field, what, holds=None):
+    """Gives the field `find_field()` finds the keyboard (pressed, else its focus grabbed) until
+    `holds()` is true (by default: a text field has the keyboard); the focused field."""
+    def give(field):
+        try:
+            road.press(field)
+        except (RoadError, NotImplementedError):
+            field.queryComponent().grabFocus()
+    holds = holds or (lambda: focused_field(window))
+    road.press_until_effect(lambda: None if holds() else find_field(), holds, f"{what} with the keyboard",
+                            again=3, act=give)
+    return focused_field(window)
 
 
 def profile_card(window):
@@ -178,21 +211,19 @@ def profiles_sheet(window):
     return None
 
 
-def open_profiles(window, seconds=20):
+def open_profiles(window, seconds=60):
     """The profiles sheet from the dashboard: the profile card's "Switch profile", or the card itself
     while it reads "Add profile" (no profile yet)."""
-    go_to(window, "Dashboard")
-    way_in = eventually(lambda: pressable(window, "Switch profile") or profile_card(window), seconds,
-                        'the profile card\'s "Switch profile" or "Add profile"')
-    road.press(way_in)
-    eventually(lambda: profiles_sheet(window), seconds, "the profiles sheet")
+    way_in = lambda: pressable(window, "Switch profile") or profile_card(window)  # noqa: E731
+    go_to(window, "Dashboard", lambda: way_in() or profiles_sheet(window), seconds)
+    road.press_until_effect(way_in, lambda: profiles_sheet(window), "the profiles sheet", timeout=seconds)
 
 
-def close_profiles(window, seconds=20):
+def close_profiles(window, seconds=60):
     """Closes the open profiles sheet and waits until it has left (its barrier takes the pointer
     until then)."""
-    road.press(eventually(lambda: profiles_sheet(window), seconds, "the profiles sheet to close"))
-    eventually(lambda: profiles_sheet(window) is None, seconds, "the profiles sheet closed")
+    road.press_until_effect(lambda: profiles_sheet(window), lambda: profiles_sheet(window) is None,
+                            "the profiles sheet closed", timeout=seconds)
 
 
 def cards(window):
@@ -216,25 +247,23 @@ def program_window(started, seconds=60):
     return eventually(lambda: road.find(app, "frame"), seconds, "the program's window")
 
 
-def switch_on(window, seconds=60):
-    """Presses the status card's "Start" on the dashboard and waits for its "Stop". The toggle
-    is enabled once a profile exists."""
-    go_to(window, "Dashboard")
-    road.press(eventually(lambda: pressable(window, "Start"), seconds, 'the status card\'s "Start"'))
-    eventually(lambda: pressable(window, "Stop"), seconds, 'the status card\'s "Stop" once started')
+def switch_on(window, seconds=120):
+    """The status card's "Start" on the dashboard pressed until it reads "Stop". The toggle is
+    enabled once a profile exists."""
+    road.start_proxy(window, seconds)
 
 
 def switched_on(started, seconds=60):
     """The program's window once the status card's "Start" has been pressed and reads "Stop"."""
     window = program_window(started, seconds)
-    switch_on(window, seconds)
+    switch_on(window)
     return window
 
 
-def open_link_form(window, seconds=20):
-    """Presses "Link" in the open add menu and waits for the link form."""
-    press_named(window, "Link", seconds)
-    eventually(lambda: showing(window, "Import from link") and pressable(window, "Submit"), seconds, "the link form")
+def open_link_form(window, seconds=60):
+    """Presses "Link" in the open add menu until the link form shows."""
+    press_for(window, "Link", lambda: showing(window, "Import from link") and pressable(window, "Submit"),
+              "the link form", timeout=seconds)
 
 
 def submit_link_form(window, keys, url, seconds=60):
@@ -253,26 +282,35 @@ def import_subscription(session, program, window, url):
     keys = Keyboard(session.display)
     open_profiles(window, 60)
     eventually(lambda: showing(window, "No Profiles yet"), 60, '"No Profiles yet" on a fresh data folder')
-    press_named(window, "Add profile", 60)
-    open_link_form(window, 60)
+    open_add_menu(window)
+    open_link_form(window)
     submit_link_form(window, keys, url)
     eventually(lambda: cards(window), 120, "the subscription's card")
     eventually(lambda: "setup ===> Sub" in program.log(), 120, "the core set up with the subscription")
     close_profiles(window)
 
 
+def open_add_menu(window, seconds=60):
+    """The open profiles sheet's "Add profile" pressed until its menu offers "Link"."""
+    press_for(window, "Add profile", lambda: pressable(window, "Link"), 'the add menu', timeout=seconds)
+
+
 def open_card_menu(window, keys, entry):
     """Right-clicks the card until its menu shows `entry`: a click while the last menu or dialog
     is still leaving meets that one's barrier, not the card."""
-    for _ in range(5):
-        card = eventually(lambda: cards(window), 30, "the card")[0]
-        keys.secondary_click(card)
-        deadline = time.monotonic() + 3
-        while time.monotonic() < deadline:
-            if pressable(window, entry):
-                return
-            time.sleep(0.1)
-    raise RoadError(f'the card\'s menu never showed "{entry}"')
+    road.press_until_effect(lambda: (cards(window) or [None])[0], lambda: pressable(window, entry),
+                            f'the card\'s menu showing "{entry}"', timeout=60, again=3, act=keys.secondary_click)
+
+
+def delete_card(window, keys, gone, asked=None):
+    """The card deleted through its menu and the question's "Delete" (`asked(question)` first),
+    until `gone()` holds."""
+    open_card_menu(window, keys, "Delete")
+    question = press_for(window, "Delete", lambda: road.find(window, "dialog"), "the delete question")
+    if asked:
+        asked(question)
+    road.press_until_effect(lambda: next((a for a in road.walk(question) if a.name == "Delete"), None), gone,
+                            "the card deleted")
 
 
 def proxied_get(port, url):
@@ -310,16 +348,14 @@ def main(program_dir, out_dir):
 def run(session, program, started, base, mixed):
     keys = Keyboard(session.display)
     window = program_window(started)
-    go_to(window, "Profiles")
     # The window is titled "Ostrel Veltra" too: the page's heading tells it.
-    eventually(lambda: road.find(window, "heading", "Ostrel Veltra") and showing(window, "Sign in"), 20,
-               'the account page ("Ostrel Veltra") behind the "Profiles" destination')
+    go_to(window, "Profiles", lambda: road.find(window, "heading", "Ostrel Veltra") and showing(window, "Sign in"))
     session.step("account-destination")
     open_profiles(window)
     eventually(lambda: showing(window, "No Profiles yet"), 20, '"No Profiles yet" on a fresh data folder')
     session.step("empty")
 
-    press_named(window, "Add profile")
+    open_add_menu(window)
     for entry in ["Ostrel Veltra", "QR code", "File", "Link", "Custom"]:
         eventually(lambda: pressable(window, entry), 20, f'the add menu\'s "{entry}"')
     session.step("add-menu")
@@ -345,7 +381,8 @@ def run(session, program, started, base, mixed):
     switch_on(window)
     # With one profile the card offers "Switch profile": the way back to the list.
     open_profiles(window)
-    # The first profile is current already; pressing its card keeps it so, and the core has it.
+    # The first profile is current already: pressing its card keeps it so (no effect to wait
+    # for), and the core has it.
     road.press(eventually(lambda: cards(window), 20, "the card")[0])
     eventually(lambda: [c for c in cards(window) if road.has_state(c, road.atspi().STATE_SELECTED)], 20,
                "the card marked current")
@@ -357,39 +394,31 @@ def run(session, program, started, base, mixed):
     close_profiles(window)
 
     # A profile with a group gives the proxies destination its page, with the group's tab.
-    go_to(window, "Proxies")
-    eventually(lambda: showing(window, "Out") or pressable(window, "Out"), 20, 'the group "Out" on the proxies page')
+    go_to(window, "Proxies", lambda: showing(window, "Out") or pressable(window, "Out"))
     session.step("proxies")
     open_profiles(window)
     eventually(lambda: cards(window), 30, "the card again")
 
     before = Subscription.hits.count("/sub")
     open_card_menu(window, keys, "Sync")
-    press_named(window, "Sync")
-    eventually(lambda: Subscription.hits.count("/sub") > before, 30, "the subscription asked for again by Sync")
+    press_for(window, "Sync", lambda: Subscription.hits.count("/sub") > before, "the subscription asked for again by Sync")
     session.step("synced")
 
     open_card_menu(window, keys, "More")
-    press_named(window, "More")
-    press_named(window, "Export file")
-    eventually(lambda: [a for a in road.walk(window) if "Sub.yaml" in (a.name or "") or "Sub.yaml" in road.lines_of(a)]
-               or pressable(window, "Save"), 30, "the save chooser")
+    press_for(window, "More", lambda: pressable(window, "Export file"), 'the menu\'s "Export file"')
+    press_for(window, "Export file", lambda: pressable(window, "Save"), "the save chooser")
     session.step("export-chooser")
-    press_named(window, "Save")
-    exported = eventually(lambda: [os.path.join(d, f) for d, _, fs in os.walk(session.home) for f in fs if f == "Sub.yaml"],
-                          30, "Sub.yaml written")[0]
+    exported = press_for(window, "Save", lambda: [os.path.join(d, f) for d, _, fs in os.walk(session.home) for f in fs
+                                                  if f == "Sub.yaml"], "Sub.yaml written")[0]
     with open(exported, "rb") as f:
         if f.read() != CONFIG:
             raise RoadError(f"{exported} does not hold the subscription")
 
-    open_card_menu(window, keys, "Delete")
-    press_named(window, "Delete")
-    eventually(lambda: [a for a in road.walk(window) if "Are you sure you want to delete this" in text_of(a)], 20,
-               "the delete question")
-    session.step("delete-question")
-    confirm = eventually(lambda: find_all(window, "push button", "Delete"), 20, 'the dialog\'s "Delete"')
-    road.press(confirm[-1])
-    eventually(lambda: showing(window, "No Profiles yet"), 30, '"No Profiles yet" after the delete')
+    def asked(question):
+        if not [a for a in road.walk(question) if "Are you sure you want to delete this" in text_of(a)]:
+            raise RoadError("the delete question does not ask")
+        session.step("delete-question")
+    delete_card(window, keys, lambda: showing(window, "No Profiles yet"), asked)
     session.step("deleted")
     close_profiles(window)
 

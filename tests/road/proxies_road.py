@@ -28,8 +28,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import road  # noqa: E402
 from road import RoadError, eventually, find_all  # noqa: E402
-from profiles_road import (USERINFO, free_port, go_to, import_subscription, press_named, proxied_get,  # noqa: E402
-                           program_window, showing, switch_on)
+from profiles_road import (USERINFO, free_port, go_to, import_subscription, press_for, pressable,  # noqa: E402
+                           proxied_get, program_window, showing, switch_on)
 
 GROUP = "Out"
 SS_CIPHER = "aes-128-gcm"
@@ -273,18 +273,16 @@ def header_button(window, name):
 def unfold_group(window, expand="Expand", collapse="Collapse"):
     """The group unfolded on the Proxies page (the list form folds it until its header unfolds it;
     it stays as it was left)."""
-    header = eventually(lambda: header_button(window, collapse) or header_button(window, expand), 60,
-                        "the group's header")
-    if header.name == expand:
-        road.press(header)
-    eventually(lambda: header_button(window, collapse), 60, "the group unfolded")
+    eventually(lambda: header_button(window, collapse) or header_button(window, expand), 60, "the group's header")
+    road.press_until_effect(lambda: header_button(window, expand), lambda: header_button(window, collapse),
+                            "the group unfolded", timeout=60)
 
 
 def select_card(window, name):
-    """Presses the proxy's card and waits until it is marked selected."""
-    road.press(eventually(lambda: proxy_card(window, name), 30, f'the card of "{name}"'))
-    eventually(lambda: road.has_state(proxy_card(window, name), road.atspi().STATE_SELECTED), 30,
-               f'the card of "{name}" marked selected')
+    """Presses the proxy's card until it is marked selected."""
+    road.press_until_effect(lambda: proxy_card(window, name),
+                            lambda: road.has_state(proxy_card(window, name), road.atspi().STATE_SELECTED),
+                            f'the card of "{name}" marked selected')
 
 
 def carried_by(upstreams, mixed, url):
@@ -333,18 +331,16 @@ def run(session, program, started, upstreams, base, mixed):
                "the mixed port answering through S5")
     session.step("applied")
 
-    go_to(window, "Proxies")
     # The list form shows the group folded: its header unfolds it.
-    road.press(eventually(lambda: header_button(window, "Expand"), 60, 'the group header\'s "Expand"'))
-    eventually(lambda: header_button(window, "Collapse") and group_delay_test(window), 60, "the group unfolded")
+    go_to(window, "Proxies", lambda: header_button(window, "Expand") or header_button(window, "Collapse"))
+    unfold_group(window)
+    eventually(lambda: group_delay_test(window), 60, "the group's delay test")
     for name in Upstreams.NAMES + Upstreams.DEAD:
         eventually(lambda: proxy_card(window, name), 60, f'the card of "{name}"')
     session.step("proxies")
 
     for n, name in enumerate(("HP", "SS", "S5")):
-        road.press(eventually(lambda: proxy_card(window, name), 30, f'the card of "{name}"'))
-        eventually(lambda: road.has_state(proxy_card(window, name), road.atspi().STATE_SELECTED), 30,
-                   f'the card of "{name}" marked selected')
+        select_card(window, name)
         # The core is told after the selection's debounce: until then requests take the last pick.
         eventually(lambda: carried_by(upstreams, mixed, f"{base}/switch/{n}") == [name], 60,
                    f"a request carried by {name} once selected")
@@ -355,19 +351,19 @@ def run(session, program, started, upstreams, base, mixed):
         session.step("selected-" + name)
 
     # The closed upstream's own test: its failure, not the lightning of an untested proxy.
-    road.press(eventually(lambda: card_delay_test(window, "Shut"), 30, 'the delay test of "Shut"'))
-    eventually(lambda: card_delay(window, "Shut", FAILED), 60, '"Failed" on the card of "Shut"')
+    road.press_until_effect(lambda: card_delay_test(window, "Shut"), lambda: card_delay(window, "Shut", FAILED),
+                            '"Failed" on the card of "Shut"', timeout=60, again=15)
     if card_delay_test(window, "Mute") is None:
         raise RoadError('the untested "Mute" no longer offers its delay test')
     session.step("failed")
 
     before = upstreams.counts()
     delay_hits = Sites.hits.count("/delay")
-    road.press(eventually(lambda: group_delay_test(window), 30, "the group's delay test"))
-    times = eventually(lambda: all(card_delay(window, name) for name in Upstreams.NAMES)
-                       and {name: card_delay(window, name) for name in Upstreams.NAMES}, 120,
-                       "a time on every card")
-    # The silent upstream holds its test until the test's time-out.
+    # A test holds the silent upstream until its time-out: the press is made again only after it.
+    times = road.press_until_effect(lambda: group_delay_test(window),
+                                    lambda: all(card_delay(window, name) for name in Upstreams.NAMES)
+                                    and {name: card_delay(window, name) for name in Upstreams.NAMES},
+                                    "a time on every card", timeout=120, again=40)
     eventually(lambda: card_delay(window, "Mute", TIMED_OUT), 60, '"Timeout" on the card of "Mute"')
     if not card_delay(window, "Shut", FAILED):
         raise RoadError('after the group\'s test the card of "Shut" no longer reads "Failed"')
@@ -388,13 +384,24 @@ def run(session, program, started, upstreams, base, mixed):
     session.step("selected-dead")
 
     # The failed request on the requests page, under every status (it is closed).
-    go_to(window, "Dashboard")
-    press_named(window, "Live connections", 20)
-    eventually(lambda: showing(window, "Connections"), 20, "the requests page")
-    press_named(window, "Active", 20)
-    press_named(window, "All", 20)
+    open_requests(window)
+    every_status(window)
     eventually(lambda: showing(window, "Refused"), 30, 'the request through "Shut" shown "Refused"')
     session.step("refused")
+
+
+def open_requests(window):
+    """The requests page from the dashboard's "Live connections" (on the status Active)."""
+    go_to(window, "Dashboard", lambda: pressable(window, "Live connections"))
+    press_for(window, "Live connections", lambda: showing(window, "Connections") and pressable(window, "Active"),
+              "the requests page")
+
+
+def every_status(window):
+    """The open requests page's status turned from "Active" to "All": its menu (a check box for
+    each status) opened, and "All" pressed until the menu has gone and the status reads "All"."""
+    press_for(window, "Active", lambda: pressable(window, "All"), 'the status menu\'s "All"')
+    press_for(window, "All", lambda: pressable(window, "All") and not pressable(window, "Active"), 'the status "All"')
 
 
 if __name__ == "__main__":

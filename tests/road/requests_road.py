@@ -29,7 +29,9 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import road  # noqa: E402
 from road import RoadError, eventually  # noqa: E402
-from profiles_road import USERINFO, Keyboard, free_port, go_to, import_subscription, pressable, press_named, proxied_get, showing  # noqa: E402,E501
+from profiles_road import (USERINFO, Keyboard, focused_field, free_port, go_to, import_subscription,  # noqa: E402
+                           press_for, pressable, proxied_get, showing)
+from proxies_road import every_status, open_requests  # noqa: E402
 
 DOWNLOAD_SECONDS = 120
 
@@ -104,9 +106,7 @@ def started_with(session, program, started, url, seconds=120):
 
 def running(window, seconds=120):
     """`window` once its dashboard's "Start" reads "Stop"."""
-    go_to(window, "Dashboard")
-    press_named(window, "Start", seconds)
-    eventually(lambda: pressable(window, "Stop"), seconds, 'the status card\'s "Stop" once started')
+    road.start_proxy(window, seconds)
     return window
 
 
@@ -208,15 +208,27 @@ def run(session, program, current, site, mixed):
 
 def open_download(window):
     """The download's row pressed: its detail, with its "Timeline", shown."""
-    road.press(eventually(lambda: pressable_row(window, "localhost"), 20, "the download's row"))
-    eventually(lambda: showing(window, "Timeline"), 20, "the download's detail")
+    road.press_until_effect(lambda: pressable_row(window, "localhost"), lambda: showing(window, "Timeline"),
+                            "the download's detail")
 
 
 def back_to_list(window):
     """The detail's "Back": the list of the requests page again."""
-    press_named(window, "Back", 20)
-    eventually(lambda: not showing(window, "Timeline") and showing(window, "Connections") and showing(window, "DNS"), 20,
-               "the requests page's list again")
+    press_for(window, "Back", lambda: not showing(window, "Timeline") and showing(window, "Connections")
+              and showing(window, "DNS"), "the requests page's list again")
+
+
+def search_requests(window, keys, text):
+    """The requests page's "Search" pressed until its field has the keyboard, and `text` typed
+    into it."""
+    press_for(window, "Search", lambda: focused_field(window), "the search field with the keyboard")
+    keys.type(text)
+
+
+def leave_requests(window, keys):
+    """Escape, out of the search and the page, until the requests page (its "Connections"
+    segment) has gone."""
+    keys.press_until("Escape", lambda: not showing(window, "Connections"), "the requests page closed")
 
 
 def reads(window, text):
@@ -227,9 +239,9 @@ def reads(window, text):
 def wide(session, window):
     """At 1920 × 1080: the connections table card's "Requests" (the card's only way into the
     page; nothing else on the dashboard is named so), the download's detail and back."""
-    go_to(window, "Dashboard")
-    press_named(window, "Requests", 20)
-    eventually(lambda: showing(window, "Connections") and showing(window, "DNS"), 20, "the requests page's segments")
+    go_to(window, "Dashboard", lambda: pressable(window, "Requests"))
+    press_for(window, "Requests", lambda: showing(window, "Connections") and showing(window, "DNS"),
+              "the requests page's segments")
     eventually(lambda: rows_named(window, "localhost"), 20, "the download's row under the status Active")
     session.step("wide-active")
     open_download(window)
@@ -241,32 +253,27 @@ def wide(session, window):
 def browse(session, window, site, refused, download):
     """At 1100 × 700: the stats card's "Live connections", every status, the search, the
     download's detail closing it and back; the page anew on DNS."""
-    go_to(window, "Dashboard")
-    press_named(window, "Live connections", 20)
-    eventually(lambda: showing(window, "Connections") and showing(window, "DNS"), 20, "the requests page's segments")
+    open_requests(window)
+    eventually(lambda: showing(window, "DNS"), 20, "the requests page's segments")
     eventually(lambda: rows_named(window, "localhost"), 20, "the download's row under the status Active")
     session.step("active")
 
     # Every status: the finished pages and the refused one too.
-    press_named(window, "Active", 20)
-    press_named(window, "All", 20)
-    eventually(lambda: rows_named(window, f"127.0.0.1:{site}"), 20, f'rows "127.0.0.1:{site}"')
+    every_status(window)
     eventually(lambda: showing(window, "Refused"), 20, 'the refused request\'s "Refused"')
+    eventually(lambda: rows_named(window, f"127.0.0.1:{site}"), 20, f'rows "127.0.0.1:{site}"')
     if not rows_named(window, f"127.0.0.1:{refused}"):
         raise RoadError(f"no row for the refused port {refused}")
     session.step("all")
 
     # The download's host alone, then its detail and its end, closed from here.
     keys = Keyboard(session.display)
-    press_named(window, "Search", 20)
-    time.sleep(0.5)
-    keys.type("localhost")
+    search_requests(window, keys, "localhost")
     eventually(lambda: not rows_named(window, f"127.0.0.1:{site}") and rows_named(window, "localhost"), 20,
                "only the download's row")
     session.step("search")
     open_download(window)
-    press_named(window, "Close connection", 20)
-    eventually(lambda: download.poll() is not None, 20, "the download ended by the core")
+    press_for(window, "Close connection", lambda: download.poll() is not None, "the download ended by the core")
     eventually(lambda: reads(window, "Closed locally"), 20, 'the connection shown "Closed locally"')
     if reads(window, "Closed by the Core"):
         raise RoadError('the connection closed from the program reads "Closed by the Core"')
@@ -275,16 +282,12 @@ def browse(session, window, site, refused, download):
     session.step("back")
 
     # Out of the search and the page, the page anew: its DNS segment.
-    for _ in range(3):
-        keys._key("Escape")
-        time.sleep(0.5)
-    eventually(lambda: not showing(window, "Requests"), 20, "the requests page closed")
-    press_named(window, "DNS queries", 20)
-    eventually(lambda: showing(window, "DNS"), 20, "the requests page on DNS")
+    leave_requests(window, keys)
+    press_for(window, "DNS queries", lambda: showing(window, "Connections") and showing(window, "DNS"),
+              "the requests page on DNS")
     session.step("dns")
-    press_named(window, "More", 20)
-    press_named(window, "Clear DNS cache", 20)
-    eventually(lambda: showing(window, "DNS cache cleared"), 20, '"DNS cache cleared"')
+    press_for(window, "More", lambda: pressable(window, "Clear DNS cache"), '"Clear DNS cache"')
+    press_for(window, "Clear DNS cache", lambda: showing(window, "DNS cache cleared"), '"DNS cache cleared"')
     session.step("dns-cleared")
 
 

@@ -123,14 +123,15 @@ def reach(window, name, arrived, timeout=60):
     return press_until_effect(lambda: destination(window, name), arrived, f'the "{name}" page', timeout=timeout)
 
 
-def start_proxy(window, timeout=120):
-    """The proxy on from the dashboard's status card: "Start" pressed until it reads "Stop". A
-    start takes a while on a loaded machine: the press is made again only after a long wait."""
+def start_proxy(window, timeout=120, start="Start", stop="Stop", dashboard="Dashboard"):
+    """The proxy on from the dashboard's status card: `start` pressed until it reads `stop` (the
+    texts and the destination's name in the interface's language). A start takes a while on a
+    loaded machine: the press is made again only after a long wait."""
     from profiles_road import pressable
-    reach(window, "Dashboard", lambda: pressable(window, "Start") or pressable(window, "Stop"))
-    if not pressable(window, "Stop"):
-        press_until_effect(lambda: pressable(window, "Start"), lambda: pressable(window, "Stop"),
-                           'the status card\'s "Stop" once started', timeout=timeout, again=30)
+    reach(window, dashboard, lambda: pressable(window, start) or pressable(window, stop))
+    if not pressable(window, stop):
+        press_until_effect(lambda: pressable(window, start), lambda: pressable(window, stop),
+                           f'the status card\'s "{stop}" once started', timeout=timeout, again=30)
 
 
 def _end(process, grace=5.0):
@@ -505,12 +506,19 @@ def press(accessible):
     action.doAction(0)
 
 
-def describe(root, depth=0, limit=400):
-    """The tree as an indented listing (role, name, states that matter), for failures."""
+def describe(root, depth=0, limit=400, seconds=30):
+    """The tree as an indented listing (role, name, states that matter), for failures; cut after
+    `seconds`, since a program too busy to answer makes each question wait for its time-out."""
     lines = []
+    deadline = time.monotonic() + seconds
 
     def visit(a, d):
+        nonlocal limit
         if a is None or len(lines) >= limit:
+            return
+        if time.monotonic() > deadline:
+            lines.append(f"(the listing cut after {seconds} s)")
+            limit = 0
             return
         states = [s for s, v in (("selected", atspi().STATE_SELECTED), ("showing", atspi().STATE_SHOWING))
                   if has_state(a, v)]

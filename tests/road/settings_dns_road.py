@@ -16,14 +16,13 @@ import socket
 import struct
 import sys
 import threading
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import road  # noqa: E402
 from road import RoadError, eventually  # noqa: E402
-from profiles_road import (USERINFO, Keyboard, focused_field, free_port, go_to, import_subscription, switch_on,  # noqa: E402
-                           pressable, press_named, proxied_get, showing)
+from profiles_road import (USERINFO, Keyboard, focus_field, focused_field, free_port, go_to,  # noqa: E402
+                           import_subscription, press_for, pressable, proxied_get, showing, switch_on)
 
 HOST = "road.test"
 
@@ -139,6 +138,38 @@ def stored_dns(program):
     return patch.get("dns", {}), patch.get("dns-override-keys", [])
 
 
+def open_dns_overrides(window, tools="Tools", advanced="Advanced configuration"):
+    """Tools → Advanced configuration → DNS: the page of the app-wide DNS overrides."""
+    go_to(window, tools, lambda: pressable(window, advanced))
+    press_for(window, advanced, lambda: pressable(window, "DNS"), "the hub's DNS")
+    press_for(window, "DNS", lambda: road.find(window, "heading", "DNS"), "the DNS page")
+
+
+def add_override_key(window, keys, program, label, key):
+    """The page's "Add override entry" and its sheet's `label`, until `key` is stored; picking
+    keeps the sheet open, and it leaves with Escape."""
+    adding = lambda: road.find(window, "heading", "Add override entry")  # noqa: E731
+    press_for(window, "Add override entry", adding, "the sheet of override entries")
+    press_for(window, label, lambda: key in stored_dns(program)[1], f'"{key}" among the stored override keys', again=10)
+    keys.press_until("Escape", lambda: not adding(), "the sheet of override entries closed")
+
+
+def add_list_value(window, keys, entry, value, stored, what):
+    """The override entry `entry`'s list page, whose bar's "Add" menu's "Add" opens the entry
+    dialog: `value` typed and confirmed, the page saved until `stored()` holds."""
+    press_for(window, entry, lambda: pressable(window, "Add"), f'the list of "{entry}"')
+    # The bar's add opens a menu of "Add" and "Quick edit"; its "Add" is the last one listed.
+    press_for(window, "Add", lambda: pressable(window, "Quick edit"), 'the add menu\'s "Quick edit"')
+    dialog = road.press_until_effect(lambda: last_pressable(window, "Add"), lambda: road.find(window, "dialog"),
+                                     "the entry dialog")
+    focus_field(window, lambda: road.find(dialog, "text"), "the entry dialog's field")
+    keys.type(value)
+    eventually(lambda: value in road.text_held(focused_field(window) or window), 20, f"the field holding {value!r}")
+    press_for(window, "Confirm", lambda: showing(window, value) and not road.find(window, "dialog"),
+              "the new value in the list")
+    press_for(window, "Save", stored, what)
+
+
 def main(program_dir, out_dir):
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Sites)
     threading.Thread(target=server.serve_forever, daemon=True).start()
@@ -181,42 +212,17 @@ def run(session, program, started, site, mixed, unknowing, knowing):
         raise RoadError(f"{HOST} reached the HTTP server before the override: {Sites.hits}")
     session.step("profile-dns")
 
-    go_to(window, "Tools")
-    press_named(window, "Advanced configuration", 20)
-    press_named(window, "DNS", 20)
+    keys = Keyboard(session.display)
+    open_dns_overrides(window)
     eventually(lambda: showing(window, "No Override entries yet"), 20, '"No Override entries yet"')
     session.step("dns-empty")
-    press_named(window, "Add override entry", 20)
-    press_named(window, "Nameserver", 20)
-    keys = Keyboard(session.display)
-    # Picking keeps the sheet open; it leaves with Escape.
-    time.sleep(1)
-    keys._key("Escape")
-    eventually(lambda: "nameserver" in stored_dns(program)[1], 20, '"nameserver" among the stored override keys')
+    add_override_key(window, keys, program, "Nameserver", "nameserver")
     eventually(lambda: showing(window, "2 items"), 20, 'the "Nameserver" entry with its two default servers')
     session.step("nameserver-added")
 
-    press_named(window, "Nameserver", 20)
-    press_named(window, "Add", 20)
-    # The bar's add opens a menu of "Add" and "Quick edit"; its "Add" is the last one listed.
-    eventually(lambda: pressable(window, "Quick edit"), 20, 'the add menu\'s "Quick edit"')
-    road.press(eventually(lambda: last_pressable(window, "Add"), 20, 'the add menu\'s "Add"'))
-    dialog = eventually(lambda: road.find(window, "dialog"), 20, "the entry dialog")
-    field = eventually(lambda: road.find(dialog, "text"), 20, "the entry dialog's field")
-    if not focused_field(window):
-        try:
-            road.press(field)
-        except (RoadError, NotImplementedError):
-            field.queryComponent().grabFocus()
-    eventually(lambda: focused_field(window), 20, "the entry dialog's field with the keyboard")
-    keys.type(knowing.address)
-    session.step("entry-typed")
-    press_named(window, "Confirm", 20)
-    eventually(lambda: showing(window, knowing.address), 20, "the new server in the list")
-    session.step("entry-confirmed")
-    press_named(window, "Save", 20)
-    eventually(lambda: knowing.address in stored_dns(program)[0].get("nameserver", []), 20,
-               "the second DNS server stored under the app-wide nameservers")
+    add_list_value(window, keys, "Nameserver", knowing.address,
+                   lambda: knowing.address in stored_dns(program)[0].get("nameserver", []),
+                   "the second DNS server stored under the app-wide nameservers")
     eventually(lambda: showing(window, "3 items"), 20, 'the "Nameserver" entry with three servers')
     session.step("nameserver-saved")
 

@@ -17,10 +17,8 @@ import http.server
 import json
 import os
 import socket
-import subprocess
 import sys
 import threading
-import time
 import uuid
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -29,9 +27,12 @@ import road  # noqa: E402
 from road import RoadError, eventually  # noqa: E402
 from consent_road import accepted_version, consent_shown  # noqa: E402
 from first_road import shows_page  # noqa: E402
-from profiles_road import (Keyboard, cards, close_profiles, free_port, go_to, open_link_form,  # noqa: E402
-                           open_profiles, press_named, pressable, program_window, showing, submit_link_form)
-from proxies_road import GROUP, CountingRelay, Sites, Upstreams, select_card, unfold_group  # noqa: E402
+from profiles_road import (Keyboard, cards, close_profiles, free_port, go_to, open_add_menu,  # noqa: E402
+                           open_link_form, open_profiles, press_for, pressable, program_window, showing,
+                           submit_link_form)
+from proxies_road import (GROUP, CountingRelay, Sites, Upstreams, every_status, header_button, open_requests,  # noqa: E402
+                          select_card, unfold_group)
+from requests_road import leave_requests, search_requests  # noqa: E402
 from story_common import eventually_text, run_story, text  # noqa: E402
 
 NAMES = ("S5", "HP", "SS", "TJ", "VM")
@@ -154,19 +155,16 @@ def consent(session, program):
     window = program_window(first)
     eventually(lambda: consent_shown(window), 60, 'the disclaimer with "Agree" and "Exit"')
     session.step("disclaimer")
-    press_named(window, "Exit")
-    try:
-        code = first.wait(60)
-    except subprocess.TimeoutExpired:
-        raise RoadError('"Exit" did not end the program')
+    press_for(window, "Exit", lambda: first.poll() is not None, '"Exit" ending the program', timeout=60, again=20)
+    code = first.wait()
     if code != 0 or accepted_version(program) != 0:
         raise RoadError(f'"Exit" ended the program with {code}, storing consent {accepted_version(program)}')
 
     started = program.start()
     window = program_window(started)
     eventually(lambda: consent_shown(window), 60, "the disclaimer asked again")
-    press_named(window, "Agree")
-    eventually(lambda: shows_page(window, "Dashboard", "Dashboard"), 60, '"Dashboard" after "Agree"')
+    press_for(window, "Agree", lambda: shows_page(window, "Dashboard", "Dashboard"), '"Dashboard" after "Agree"',
+              timeout=60)
     eventually(lambda: accepted_version(program) == 1, 30, "the consent stored")
     session.step("agreed")
     return started
@@ -184,10 +182,10 @@ def story_of(session, program, story, started, upstreams, base):
         raise RoadError('"Start" can be pressed with no profile')
 
     # Step 2: the profile card, the sheet, the link form.
-    open_profiles(window, 30)
+    open_profiles(window)
     eventually(lambda: showing(window, "No Profiles yet"), 30, "the profiles sheet")
-    press_named(window, "Add profile", 30)
-    open_link_form(window, 30)
+    open_add_menu(window)
+    open_link_form(window)
     submit_link_form(window, keys, "story")
     refused = text("invalidLinkTip")
     eventually_text(window, refused, 20, f'the link form saying "{refused}"')
@@ -204,18 +202,17 @@ def story_of(session, program, story, started, upstreams, base):
     close_profiles(window)
 
     # Step 3: the proxy on from the dashboard.
-    road.press(eventually(lambda: pressable(window, "Start"), 30, 'the status card\'s "Start"'))
-    eventually(lambda: pressable(window, "Stop"), 90, '"Stop" once started')
+    road.start_proxy(window)
     eventually(lambda: carried(upstreams, mixed, base + "/first") == ["S5"], 120, "the sink answering through S5")
     session.step("started")
 
     # Step 4: each upstream selected in turn.
-    go_to(window, "Proxies")
+    go_to(window, "Proxies", lambda: header_button(window, "Expand") or header_button(window, "Collapse"))
     unfold_group(window)
     for name in ("HP", "SS", "TJ", "VM", "S5"):
         select_card(window, name)
         # The core is told after the selection's debounce: until then requests take the last pick.
-        eventually(lambda: carried(upstreams, mixed, f"{base}/switch/{name}") == [name] or time.sleep(0.5), 60,
+        eventually(lambda: carried(upstreams, mixed, f"{base}/switch/{name}") == [name], 60,
                    f"a request carried by {name} once selected")
         if carried(upstreams, mixed, f"{base}/through/{name}") != [name]:
             raise RoadError(f"with {name} selected a request was carried by others: {upstreams.counts()}")
@@ -229,13 +226,9 @@ def story_of(session, program, story, started, upstreams, base):
     # Step 5: the requests page from the dashboard's connection stats, every status shown. A walk
     # of the page's tree is slow with many rows: a search narrows them first, and each wait reads
     # the tree once.
-    go_to(window, "Dashboard")
-    press_named(window, "Live connections", 30)
-    eventually(lambda: showing(window, "Connections") and pressable(window, "Active"), 30, "the requests page")
-    press_named(window, "Active", 20)
-    press_named(window, "All", 20)
-    press_named(window, "Search", 20)
-    time.sleep(0.5)
+    open_requests(window)
+    every_status(window)
+    search_requests(window, keys, "")
     # A search of "host:port" reads as a condition: the port alone is searched.
     sink = f"127.0.0.1:{sink_port(base)}"
     keys.type(str(sink_port(base)))
@@ -255,9 +248,7 @@ def story_of(session, program, story, started, upstreams, base):
     eventually(lambda: showing(window, nothing), 20, f'"{nothing}" for a search that matches no request')
     session.step("requests-none")
     print(f"road: {len(rows)} rows of the sink's requests")
-    for _ in range(3):
-        keys._key("Escape")
-        time.sleep(0.5)
+    leave_requests(window, keys)
     story.note(subscription=base + "/sub", selected="S5")
 
 

@@ -11,15 +11,14 @@ Usage: story_2_settings.py PROGRAM_DIR OUTPUT_DIR
 import os
 import socket
 import sys
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import road  # noqa: E402
-from road import RoadError, eventually  # noqa: E402
-from general_port_road import form_port, mixed_port_field, refuses  # noqa: E402
-from profiles_road import Keyboard, focused_field, go_to, press_named, pressable, showing  # noqa: E402
-from settings_dns_road import last_pressable, stored_dns  # noqa: E402
+from road import eventually  # noqa: E402
+from general_port_road import form_port, open_port_form, refuses  # noqa: E402
+from profiles_road import Keyboard, pressable, showing  # noqa: E402
+from settings_dns_road import add_list_value, add_override_key, open_dns_overrides, stored_dns  # noqa: E402
 from tools_road import go_back  # noqa: E402
 from story_common import run_story, started_window, text  # noqa: E402
 
@@ -32,32 +31,16 @@ def listening(port):
         return s.connect_ex(("127.0.0.1", port)) == 0
 
 
-def focus(window, field, what):
-    if not focused_field(window):
-        try:
-            road.press(field)
-        except (RoadError, NotImplementedError):
-            field.queryComponent().grabFocus()
-    eventually(lambda: focused_field(window), 20, f"{what} with the keyboard")
-
-
 def main(session, program, story):
     started, window = started_window(program)
     keys = Keyboard(session.display)
     old = program.config().get("patchClashConfig", {}).get("mixed-port", 7890)
-    go_to(window, "Dashboard")
-    if not pressable(window, "Stop"):
-        road.press(eventually(lambda: pressable(window, "Start"), 60, 'the status card\'s "Start"'))
-    eventually(lambda: pressable(window, "Stop"), 90, '"Stop" once started')
+    road.start_proxy(window)
     eventually(lambda: listening(old), 60, f"the core listening on the mixed port {old}")
     session.step("running")
 
     # The mixed port: 0 refused with its message, then a port of the story's.
-    go_to(window, "Tools")
-    press_named(window, "General")
-    press_named(window, "Port")
-    eventually(lambda: showing(window, "Mixed port") and showing(window, "TProxy port"), 20, "the ports form")
-    focus(window, eventually(lambda: mixed_port_field(window), 20, "the mixed port's field"), "the mixed port's field")
+    open_port_form(window)
     keys._key("End")
     for _ in range(6):
         keys._key("BackSpace")
@@ -75,31 +58,14 @@ def main(session, program, story):
     eventually(lambda: listening(new), 60, f"the core listening on {new}")
     eventually(lambda: refuses(old), 60, f"the old port {old} refusing")
     session.step("port-moved")
-    go_back(window)
+    go_back(window, lambda: pressable(window, "Advanced configuration"), "the tools page again")
 
     # One DNS override: the nameservers with the story's own server added.
-    go_to(window, "Tools")
-    press_named(window, "Advanced configuration", 20)
-    press_named(window, "DNS", 20)
+    open_dns_overrides(window)
     eventually(lambda: showing(window, "No Override entries yet"), 20, '"No Override entries yet"')
-    press_named(window, "Add override entry", 20)
-    press_named(window, "Nameserver", 20)
-    # Picking keeps the sheet open; it leaves with Escape.
-    time.sleep(1)
-    keys._key("Escape")
-    eventually(lambda: "nameserver" in stored_dns(program)[1], 20, '"nameserver" among the stored override keys')
-    press_named(window, "Nameserver", 20)
-    press_named(window, "Add", 20)
-    # The bar's add opens a menu of "Add" and "Quick edit"; its "Add" is the last one listed.
-    eventually(lambda: pressable(window, "Quick edit"), 20, 'the add menu\'s "Quick edit"')
-    road.press(eventually(lambda: last_pressable(window, "Add"), 20, 'the add menu\'s "Add"'))
-    dialog = eventually(lambda: road.find(window, "dialog"), 20, "the entry dialog")
-    focus(window, eventually(lambda: road.find(dialog, "text"), 20, "the entry dialog's field"), "the entry's field")
-    keys.type(NAMESERVER)
-    press_named(window, "Confirm", 20)
-    eventually(lambda: showing(window, NAMESERVER), 20, "the new server in the list")
-    press_named(window, "Save", 20)
-    eventually(lambda: NAMESERVER in stored_dns(program)[0].get("nameserver", []), 20, "the server stored")
+    add_override_key(window, keys, program, "Nameserver", "nameserver")
+    add_list_value(window, keys, "Nameserver", NAMESERVER,
+                   lambda: NAMESERVER in stored_dns(program)[0].get("nameserver", []), "the server stored")
     eventually(lambda: showing(window, "3 items"), 20, 'the "Nameserver" entry with three servers')
     session.step("dns-added")
     story.note(mixed_port=new, nameserver=NAMESERVER)

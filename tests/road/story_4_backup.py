@@ -15,26 +15,14 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import road  # noqa: E402
 from road import RoadError, eventually  # noqa: E402
-from backup_road import (PASSWORD, USER, DavServer, back_up_remotely, delete_subscription, open_backup_page,  # noqa: E402
+from backup_road import (PASSWORD, USER, DavServer, back_up_remotely, open_backup_page, open_webdav_form,  # noqa: E402
                          restore_remotely, type_field)
-from profiles_road import (Keyboard, cards, close_profiles, focused_field, open_profiles, press_named,  # noqa: E402
-                           pressable, showing)
+from profiles_road import Keyboard, cards, close_profiles, delete_card, open_profiles, pressable, showing  # noqa: E402
 from story_common import eventually_text, run_story, started_window, text  # noqa: E402
 
 
 def address_field(window):
     return road.find(window, "text")
-
-
-def focus_address(window):
-    field = eventually(lambda: address_field(window), 20, "the address field")
-    if not focused_field(window):
-        try:
-            road.press(field)
-        except (RoadError, NotImplementedError):
-            field.queryComponent().grabFocus()
-    eventually(lambda: road.has_state(address_field(window), road.atspi().STATE_FOCUSED), 20,
-               "the address field with the keyboard")
 
 
 def main(session, program, story):
@@ -58,9 +46,7 @@ def back_up(session, program, story, dav):
     custom = story.state()["custom_profile"]
 
     open_backup_page(window)
-    press_named(window, "Bind")
-    eventually(lambda: showing(window, "WebDAV configuration"), 20, "the WebDAV form")
-    focus_address(window)
+    open_webdav_form(window)
     # The refused value: the address left empty. Enter moves from the address to the account and
     # on to the password, whose Enter submits.
     type_field(window, keys, "")
@@ -89,8 +75,7 @@ def back_up(session, program, story, dav):
 
     open_profiles(window)
     eventually(lambda: cards(window) and current_custom(window, custom), 30, f'"Sub" beside the current "{custom}"')
-    delete_subscription(window, keys)
-    eventually(lambda: not cards(window) and pressable(window, custom), 30, '"Sub" gone, the custom profile kept')
+    delete_card(window, keys, lambda: not cards(window) and pressable(window, custom))
     session.step("deleted")
     close_profiles(window)
 

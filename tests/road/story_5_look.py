@@ -13,9 +13,9 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import road  # noqa: E402
 from road import eventually  # noqa: E402
-from profiles_road import go_to, press_named, pressable, showing  # noqa: E402
+from profiles_road import go_to, press_for, pressable, showing  # noqa: E402
 from theme_road import mean_luminance, stored_theme_mode  # noqa: E402
-from tools_road import go_back, stored_locale  # noqa: E402
+from tools_road import choose_language, go_back  # noqa: E402
 from story_common import quit_program, run_story, started_window, text  # noqa: E402
 
 LANGUAGE = "ja"
@@ -30,19 +30,16 @@ def window_luminance(session, window, name):
 
 def main(session, program, story):
     started, window = started_window(program)
-    go_to(window, "Tools")
-    press_named(window, "Theme")
-    press_named(window, "Dark")
-    eventually(lambda: stored_theme_mode(program) == "dark", 30, '"dark" stored')
+    go_to(window, "Tools", lambda: pressable(window, "Theme"))
+    press_for(window, "Theme", lambda: pressable(window, "Dark"), 'the theme page\'s "Dark"')
+    press_for(window, "Dark", lambda: stored_theme_mode(program) == "dark", '"dark" stored')
     eventually(lambda: road.has_state(pressable(window, "Dark"), road.atspi().STATE_SELECTED), 20,
                'the "Dark" row selected')
     eventually(lambda: window_luminance(session, window, "dark") < 80, 20, "a dark window")
-    go_back(window)
+    go_back(window, lambda: pressable(window, "Language"), "the tools page again")
 
-    go_to(window, "Tools")
-    press_named(window, "Language")
-    press_named(window, text(LANGUAGE))
-    eventually(lambda: stored_locale(program) == LANGUAGE, 30, f'"{LANGUAGE}" stored')
+    go_to(window, "Tools", lambda: pressable(window, "Language"))
+    choose_language(window, program, "Language", text(LANGUAGE), LANGUAGE)
     tools, dashboard = text("tools", LANGUAGE), text("dashboard", LANGUAGE)
     eventually(lambda: showing(window, tools) and showing(window, dashboard), 20, f'the destinations "{tools}", "{dashboard}"')
     session.step("japanese")

@@ -15,14 +15,14 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import road  # noqa: E402
-from road import RoadError, eventually, reach  # noqa: E402
-from profiles_road import cards, go_to, press_named, pressable, showing  # noqa: E402
-from proxies_road import proxy_card, unfold_group  # noqa: E402
+from road import RoadError, eventually  # noqa: E402
+from profiles_road import cards, go_to, press_for, pressable, showing  # noqa: E402
+from proxies_road import header_button, proxy_card, unfold_group  # noqa: E402
 from settings_dns_road import stored_dns  # noqa: E402
 from story_2_settings import listening  # noqa: E402
 from story_5_look import window_luminance  # noqa: E402
 from theme_road import stored_theme_mode  # noqa: E402
-from tools_road import stored_locale  # noqa: E402
+from tools_road import go_back, stored_locale  # noqa: E402
 from story_common import quit_program, run_story, started_window, text  # noqa: E402
 
 
@@ -50,40 +50,35 @@ def main(session, program, story):
 
     # The mixed port, on the general page and in the running core.
     port = str(state["mixed_port"])
-    go_to(window, t("tools"))
-    press_named(window, t("general"))
-    eventually(lambda: row_reading(window, t("port"), port), 20, f'the general page\'s "{t("port")}" reading {port}')
+    go_to(window, t("tools"), lambda: pressable(window, t("general")))
+    press_for(window, t("general"), lambda: row_reading(window, t("port"), port),
+              f'the general page\'s "{t("port")}" reading {port}')
     session.step("port")
-    # Tools keeps its open page while another destination shows: back to its list for later.
-    road.press_until_effect(lambda: pressable(window, t("back")) or pressable(window, t("close")),
-                            lambda: pressable(window, t("advancedConfig")),
-                            f'the tools list with "{t("advancedConfig")}" again')
-    go_to(window, t("dashboard"))
-    road.press(eventually(lambda: pressable(window, t("start")), 60, f'the status card\'s "{t("start")}"'))
-    eventually(lambda: pressable(window, t("stop")), 90, f'"{t("stop")}" once started')
+    # The general page is a sheet over Tools: closed, the tools page is in reach again.
+    go_back(window, lambda: pressable(window, t("advancedConfig")), "the tools page again", t("back"), t("close"))
+    road.start_proxy(window, start=t("start"), stop=t("stop"), dashboard=t("dashboard"))
     eventually(lambda: listening(int(port)), 60, f"the core listening on the mixed port {port}")
 
     # The DNS override.
-    reach(window, t("tools"), lambda: pressable(window, t("advancedConfig")))
-    press_named(window, t("advancedConfig"), 20)
-    press_named(window, "DNS", 20)
-    press_named(window, "Nameserver", 20)
-    eventually(lambda: showing(window, state["nameserver"]), 20, f'{state["nameserver"]} among the nameservers')
+    go_to(window, t("tools"), lambda: pressable(window, t("advancedConfig")))
+    press_for(window, t("advancedConfig"), lambda: pressable(window, "DNS"), "the hub's DNS")
+    press_for(window, "DNS", lambda: pressable(window, "Nameserver"), 'the DNS page\'s "Nameserver"')
+    press_for(window, "Nameserver", lambda: showing(window, state["nameserver"]),
+              f'{state["nameserver"]} among the nameservers')
     if state["nameserver"] not in stored_dns(program)[0].get("nameserver", []):
         raise RoadError(f"the stored DNS is {stored_dns(program)}")
     session.step("dns")
 
     # The profiles: the restored subscription beside the custom profile, still current.
     custom = state["custom_profile"]
-    go_to(window, t("dashboard"))
-    press_named(window, t("switchProfile"), 20)
-    eventually(lambda: cards(window) and selected(pressable(window, custom)), 30,
-               f'"{state["restored_profile"]}" beside the current "{custom}"')
+    go_to(window, t("dashboard"), lambda: pressable(window, t("switchProfile")))
+    press_for(window, t("switchProfile"), lambda: cards(window) and selected(pressable(window, custom)),
+              f'"{state["restored_profile"]}" beside the current "{custom}"')
     session.step("profiles")
-    road.press(eventually(lambda: pressable(window, t("close")), 20, f'the sheet\'s "{t("close")}"'))
+    press_for(window, t("close"), lambda: not cards(window), "the profiles sheet closed")
 
     # The custom group's selection.
-    go_to(window, t("proxies"))
+    go_to(window, t("proxies"), lambda: header_button(window, t("showLess")) or header_button(window, t("showMore")))
     unfold_group(window, t("showMore"), t("showLess"))
     eventually(lambda: selected(proxy_card(window, state["custom_selected"])), 60,
                f'"{state["custom_selected"]}" selected in "{state["custom_group"]}"')

@@ -15,7 +15,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import road  # noqa: E402
 from road import eventually  # noqa: E402
-from profiles_road import go_to, press_named, pressable, showing  # noqa: E402
+from profiles_road import go_to, press_for, pressable, showing  # noqa: E402
 
 HUB_ROWS = ["Network", "DNS", "Added rules", "Script", "Proxies", "Rule providers", "Filters", "Icon sets"]
 
@@ -29,9 +29,17 @@ def stored_locale(program):
     return config.get("appSettingProps", {}).get("locale", "")
 
 
-def go_back(window):
-    """The pushed page's way back: its bar's back button, or the close button of a sheet's first page."""
-    road.press(eventually(lambda: pressable(window, "Back") or pressable(window, "Close"), 20, "the way back"))
+def go_back(window, arrived, what, back="Back", close="Close"):
+    """The pushed page's way back (its bar's `back` button, or the `close` button of a sheet's
+    first page, in the interface's language) pressed until `arrived()` holds."""
+    road.press_until_effect(lambda: pressable(window, back) or pressable(window, close), arrived, what)
+
+
+def choose_language(window, program, row, choice, locale):
+    """The tools page's language row (`row`, in the interface's language) and its `choice`,
+    pressed until `locale` is stored."""
+    press_for(window, row, lambda: pressable(window, choice), f'the language choice "{choice}"')
+    press_for(window, choice, lambda: stored_locale(program) == locale, f'"{locale}" stored')
 
 
 def main(program_dir, out_dir):
@@ -49,36 +57,30 @@ def main(program_dir, out_dir):
 def run(session, program, started):
     app = eventually(lambda: road.application(started.pid), 60, "the program on the accessibility bus")
     window = eventually(lambda: road.find(app, "frame"), 60, "the program's window")
-    go_to(window, "Tools")
+    go_to(window, "Tools", lambda: pressable(window, "Language"))
     for row in ["Language", "Theme", "Hotkey management", "Backup and restore", "Advanced configuration", "General",
                 "Disclaimer", "About"]:
         eventually(lambda: pressable(window, row), 20, f'the tools page\'s "{row}"')
     session.step("tools")
 
-    press_named(window, "Language")
-    press_named(window, "Japanese")
-    eventually(lambda: stored_locale(program) == "ja", 30, '"ja" stored')
+    choose_language(window, program, "Language", "Japanese", "ja")
     eventually(lambda: showing(window, "ツール") and showing(window, "ダッシュボード"), 20,
                'the destinations relabelled "ツール" and "ダッシュボード"')
     session.step("japanese")
 
     # The choices are labelled in the interface's language.
-    press_named(window, "言語")
-    press_named(window, "英語")
-    eventually(lambda: stored_locale(program) == "en", 30, '"en" stored')
+    choose_language(window, program, "言語", "英語", "en")
     eventually(lambda: showing(window, "Tools") and showing(window, "Dashboard"), 20, "the destinations in English again")
     session.step("english")
 
-    press_named(window, "Advanced configuration")
-    eventually(lambda: all(pressable(window, row) for row in HUB_ROWS), 20, "the hub's rows")
+    hub = lambda: all(pressable(window, row) for row in HUB_ROWS)  # noqa: E731
+    press_for(window, "Advanced configuration", hub, "the hub's rows")
     session.step("hub")
     for row in HUB_ROWS:
-        press_named(window, row)
         # Each page's bar carries its row's title; the pages still to come show the empty state.
-        eventually(lambda: not pressable(window, "Icon sets") and showing(window, row), 20, f'the "{row}" page')
+        press_for(window, row, lambda: not pressable(window, "Icon sets") and showing(window, row), f'the "{row}" page')
         session.step(f"hub {row}")
-        go_back(window)
-        eventually(lambda: pressable(window, "Icon sets"), 20, f'the hub again after "{row}"')
+        go_back(window, lambda: pressable(window, "Icon sets"), f'the hub again after "{row}"')
 
 
 if __name__ == "__main__":

@@ -10,7 +10,6 @@ import os
 import select
 import subprocess
 import sys
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
@@ -99,17 +98,15 @@ def main(program_dir, out_dir):
             session.step("tray-shown")
 
             # With the tray icon shown, Close hides the window to the tray and the program goes on.
-            close = eventually(lambda: road.find_by_text(window, "push button", "Close"), 20,
-                               'the window\'s "Close" button')
-            road.press(close)
-            eventually(lambda: not road.has_state(window, showing), 20, "the window hidden to the tray")
-            time.sleep(1)
+            road.press_until_effect(lambda: road.find_by_text(window, "push button", "Close"),
+                                    lambda: not road.has_state(window, showing), "the window hidden to the tray")
+            # The program answers its tray menu after the close: it went on, it did not end.
+            items = eventually(lambda: [i for i in menu_items(bus, service, menu_path) if i[1] == "Exit"], 20,
+                               'the tray menu\'s "Exit"')
             if started.poll() is not None:
                 raise RoadError(f"closing the window ended the program ({started.returncode})")
             session.step("hidden-to-tray")
 
-            items = eventually(lambda: [i for i in menu_items(bus, service, menu_path) if i[1] == "Exit"], 20,
-                               'the tray menu\'s "Exit"')
             bus.call_sync(service, menu_path, MENU, "Event",
                           GLib.Variant("(isvu)", (items[0][0], "clicked", GLib.Variant("i", 0), 0)), None,
                           Gio.DBusCallFlags.NONE, 5000, None)

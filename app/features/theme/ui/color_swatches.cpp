@@ -8,7 +8,9 @@
 #include "app/tavik_ui/hct/kit_colors.h"
 #include "app/tavik_ui/icons/glyph_painter.h"
 #include "app/tavik_ui/popups/context_menu.h"
+#include "app/tavik_ui/press/press_region.h"
 #include "app/tavik_ui/shapes/motion.h"
+#include "app/tavik_ui/surface/focus_ring.h"
 #include "app/tavik_ui/surface/surface.h"
 #include "app/tavik_ui/surface/surface_level.h"
 #include "app/tavik_ui/theme/context_lookups.h"
@@ -17,7 +19,6 @@
 #include "toolkit/painting/canvas.h"
 #include "toolkit/widgets/basic.h"
 #include "toolkit/widgets/builders.h"
-#include "toolkit/widgets/gesture_detector.h"
 #include "toolkit/widgets/semantics.h"
 
 #include <QHash>
@@ -55,16 +56,18 @@ QColor swatchRaisedColor(tk::BuildContext& context) {
 
 // A 44 target around `child`, tapped as a button labelled `label`.
 tk::WidgetRef swatchTarget(tk::WidgetRef child, const QString& label, bool selected, std::function<void()> onTap, bool merge) {
-  auto detector = tk::make<tk::GestureDetector>(tk::make<tk::MouseRegion>(child, tk::MouseCursor::click));
-  detector->behavior = tk::HitTestBehavior::opaque;
-  detector->onTap = onTap;
-  detector->excludeFromSemantics = true;
+  // The kit's press region: a pointer's tap, and the keyboard's focus and Enter, as on any button.
+  auto region = tk::make<tavik::PressRegion>(child);
+  region->onPressed = onTap;
+  region->excludeSemantics = true;
   tk::SemanticsProperties button;
   button.isButton = true;
   button.label = label;
   button.isSelected = selected;
+  button.isFocusable = true;
   button.onTap = std::move(onTap);
-  auto semantics = tk::make<tk::Semantics>(button, tk::make<tk::SizedBox>(_ColorSwatch::kExtent, _ColorSwatch::kExtent, detector));
+  auto ring = tk::make<tavik::FocusRing>(tavik::AppShape::all(_ColorSwatch::kExtent / 2), false, region);
+  auto semantics = tk::make<tk::Semantics>(button, tk::make<tk::SizedBox>(_ColorSwatch::kExtent, _ColorSwatch::kExtent, ring));
   semantics->container = !merge;
   semantics->excludeChildren = true;
   return semantics;
