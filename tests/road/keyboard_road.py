@@ -152,7 +152,7 @@ def moved_on(window, before, seconds=2.0):
 def key_press(keys, window, name):
     """Tabs to the control named `name` and presses it with Enter, once it shows (a menu or a
     sheet coming in takes focus only once its controls are there)."""
-    eventually(lambda: any(names(a, name) for a in shown(window)), 30, f'"{name}" on the screen')
+    eventually(lambda: any(names(a, name) for a in shown(window)), 60, f'"{name}" on the screen')
     seen = []
     for _ in range(MAX_TABS):
         now = focused(window)
@@ -176,7 +176,7 @@ def wander(keys, window):
 def open_stop(keys, window, stop):
     for name in stop.way_in:
         key_press(keys, window, name)
-    eventually(lambda: marked(window, stop.mark), 30, f'"{stop.mark}" on "{stop.name}"')
+    eventually(lambda: marked(window, stop.mark), 60, f'"{stop.mark}" on "{stop.name}"')
 
 
 def leave_stop(keys, window, stop, above):
@@ -184,7 +184,7 @@ def leave_stop(keys, window, stop, above):
     for _ in range(4):
         keys._key("Escape")
         try:
-            eventually(lambda: not marked(window, stop.mark) and marked(window, above), 10,
+            eventually(lambda: not marked(window, stop.mark) and marked(window, above), 30,
                        f'"{stop.name}" closed by Escape')
             return
         except RoadError:

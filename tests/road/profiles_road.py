@@ -15,6 +15,7 @@ Usage: profiles_road.py PROGRAM_DIR OUTPUT_DIR
 import ctypes
 import http.server
 import os
+import random
 import socket
 import sys
 import threading
@@ -110,10 +111,33 @@ class Keyboard:
         self.x11.XFlush(self.dpy)
 
 
+_given_ports = set()
+
+
 def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
+    """A loopback port just below the kernel's ephemeral range, free for TCP and UDP: the kernel
+    never hands such a port to another test's bind to 0 or to an outgoing connection, so it stays
+    free until the caller binds it."""
+    try:
+        with open("/proc/sys/net/ipv4/ip_local_port_range") as f:
+            low = int(f.read().split()[0])
+    except (OSError, ValueError, IndexError):
+        low = 32768
+    bottom, top = (max(1025, low - 16000), low - 1) if low > 2048 else (49152, 65535)
+    rng = random.SystemRandom()
+    for _ in range(1000):
+        port = rng.randint(bottom, top)
+        if port in _given_ports:
+            continue
+        try:
+            for kind in (socket.SOCK_STREAM, socket.SOCK_DGRAM):
+                with socket.socket(socket.AF_INET, kind) as s:
+                    s.bind(("127.0.0.1", port))
+        except OSError:
+            continue
+        _given_ports.add(port)
+        return port
+    raise RuntimeError("no free loopback port below the ephemeral range")
 
 
 def text_of(accessible):
@@ -214,10 +238,9 @@ def profiles_sheet(window):
 def open_profiles(window, seconds=60):
     """The profiles sheet from the dashboard: the profile card's "Switch profile", or the card itself
     while it reads "Add profile" (no profile yet)."""
-    go_to(window, "Dashboard", lambda: pressable(window, "Switch profile") or profile_card(window) or profiles_sheet(window),
-          seconds)
-    road.press_until_effect(lambda: pressable(window, "Switch profile") or profile_card(window),
-                            lambda: profiles_sheet(window), "the profiles sheet", timeout=seconds)
+    way_in = lambda: pressable(window, "Switch profile") or profile_card(window)  # noqa: E731
+    go_to(window, "Dashboard", lambda: way_in() or profiles_sheet(window), seconds)
+    road.press_until_effect(way_in, lambda: profiles_sheet(window), "the profiles sheet", timeout=seconds)
 
 
 def close_profiles(window, seconds=60):

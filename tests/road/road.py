@@ -506,12 +506,19 @@ def press(accessible):
     action.doAction(0)
 
 
-def describe(root, depth=0, limit=400):
-    """The tree as an indented listing (role, name, states that matter), for failures."""
+def describe(root, depth=0, limit=400, seconds=30):
+    """The tree as an indented listing (role, name, states that matter), for failures; cut after
+    `seconds`, since a program too busy to answer makes each question wait for its time-out."""
     lines = []
+    deadline = time.monotonic() + seconds
 
     def visit(a, d):
+        nonlocal limit
         if a is None or len(lines) >= limit:
+            return
+        if time.monotonic() > deadline:
+            lines.append(f"(the listing cut after {seconds} s)")
+            limit = 0
             return
         states = [s for s, v in (("selected", atspi().STATE_SELECTED), ("showing", atspi().STATE_SHOWING))
                   if has_state(a, v)]

@@ -19,6 +19,9 @@
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <random>
+#include <ctime>
+#include <algorithm>
 #include <set>
 #include <fstream>
 #include <stdexcept>
@@ -53,18 +56,43 @@ void setTimeout(int fd, int seconds) {
 
 }  // namespace
 
+// Whether nothing holds `port` on loopback, for TCP and UDP alike (tests bind it either way).
+static bool portIsFree(uint16_t port) {
+  for (const int type : {SOCK_STREAM, SOCK_DGRAM}) {
+    const int fd = socket(AF_INET, type, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(port);
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool bound = bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    close(fd);
+    if (!bound) return false;
+  }
+  return true;
+}
+
 uint16_t freePort() {
-  // A port handed out is not yet bound by whoever takes it, so the kernel may offer it again:
-  // never the same one twice in a process (a test's server and its mixed port once collided).
+  // Ports come from just below the kernel's ephemeral range: a port the kernel hands out itself
+  // (another test's bind to port 0, any outgoing connection's source) is taken from that range, so
+  // between this check and the caller's bind only another test picking the same number can take
+  // it. Never the same one twice in a process (a test's server and its mixed port once collided).
   static std::mutex lock;
   static std::set<uint16_t> given;
+  static std::mt19937 random(static_cast<unsigned>(getpid()) ^ static_cast<unsigned>(time(nullptr)));
   const std::lock_guard hold(lock);
-  for (;;) {
-    const int fd = listenLoopback(0);
-    const uint16_t port = portOf(fd);
-    close(fd);
-    if (given.insert(port).second) return port;
+  unsigned low = 32768;
+  if (std::ifstream range("/proc/sys/net/ipv4/ip_local_port_range"); range) range >> low;
+  const unsigned top = low > 2048 ? low - 1 : 65535;
+  const unsigned bottom = low > 2048 ? std::max(1025u, low > 17024 ? low - 16000 : 1025u) : 49152;
+  std::uniform_int_distribution<unsigned> pick(bottom, top);
+  for (int tries = 0; tries < 1000; ++tries) {
+    const auto port = static_cast<uint16_t>(pick(random));
+    if (!given.contains(port) && portIsFree(port)) {
+      given.insert(port);
+      return port;
+    }
   }
+  throw std::runtime_error("no free loopback port below the ephemeral range");
 }
 
 TempDir::TempDir() {

@@ -3,6 +3,8 @@
 // archives, and its pictures.
 #include "app/features/backup/ui/backup_and_restore_view.h"
 
+#include <QElapsedTimer>
+
 #include "app/common/path.h"
 #include "app/database/database.h"
 #include "app/database/profiles_dao.h"
@@ -79,11 +81,16 @@ class BackupViewTest : public ToolsFixture {
   }
   BackupAndRestoreState* page() { return tester.findState<BackupAndRestoreState>(); }
   // Turns the event loop (the server's answers) and the frames until `done`. The fake clock moves
-  // no faster than a turn's wait for events (20 ms), so the client's connect time-out, which runs
-  // on it, never fires before a slow but real answer on a loaded machine.
+  // as far as real time has (a turn can end at once when events keep arriving), so the client's
+  // time-outs, which run on it, never fire before a slow but real answer on a loaded machine.
   bool until(const std::function<bool()>& done) {
+    QElapsedTimer real;
+    real.start();
+    qint64 moved = 0;
     return turnLoopUntil([&] {
-      clock.advance(std::chrono::milliseconds(20));
+      const qint64 now = real.elapsed();
+      clock.advance(std::chrono::milliseconds(now - moved));
+      moved = now;
       tester.pump(std::chrono::milliseconds(20));
       return done();
     });

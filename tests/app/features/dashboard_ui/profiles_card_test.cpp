@@ -105,8 +105,11 @@ TEST_F(ProfilesCardTest, AResumedCoresFileIsReadOnceForEveryCardWhileItsMd5Stays
   md5 = u"def"_s;
   writeConfig("proxy-groups: []\nproxies: []\nrules: []\n");
   setGroups(0);
-  settleReads(3);
-  EXPECT_EQ(*reads, 3) << "each card reads it, none knowing of the other's read";
+  settleReads(2);
+  // Read again, at most once for each card: a card asking after the other's read has ended may
+  // take its result.
+  EXPECT_GE(*reads, 2) << "the new configuration is read";
+  EXPECT_LE(*reads, 3) << "at most once for each card";
   EXPECT_FALSE(shows(u"3"_s)) << probe.describe();
   EXPECT_TRUE(shows(u"0"_s));
 }

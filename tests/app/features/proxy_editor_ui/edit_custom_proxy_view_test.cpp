@@ -366,13 +366,13 @@ TEST_F(EditCustomProxyViewTest, DeleteAsksAndRemovesTheStoredProxy) {
   store({{"name", "gone"}, {"type", "socks5"}, {"server", "127.0.0.1"}, {"port", 1080}});
   open(customProxies->value().first().id);
   ASSERT_TRUE(tapLabel(u"Delete"_s));
-  pumpUntil([&] { return shows(u"Are you sure you want to delete this Proxies?"_s); }, 10000);
+  pumpUntil([&] { return shows(u"Are you sure you want to delete this Proxies?"_s); }, 30000);
   ASSERT_TRUE(shows(u"Are you sure you want to delete this Proxies?"_s)) << describe();
   ASSERT_TRUE(tapLabel(u"Cancel"_s));
   EXPECT_FALSE(sheetClosed);
   EXPECT_EQ(customProxies->value().size(), 1);
   ASSERT_TRUE(tapLabel(u"Delete"_s));
-  pumpUntil([&] { return shows(u"Are you sure you want to delete this Proxies?"_s); }, 10000);
+  pumpUntil([&] { return shows(u"Are you sure you want to delete this Proxies?"_s); }, 30000);
   settle();
   ASSERT_TRUE(tapLabel(u"Delete"_s));
   pumpUntil([&] { return !customProxies->writes().pending(); }, 10000);

@@ -242,6 +242,31 @@ TEST_F(PrimaryColorItemTest, AddingStartsFromTheAccentAndStoresOnceTheSheetIsGon
   EXPECT_EQ(selected(), std::vector<QString>{u"#ABCDEF"_s});
 }
 
+TEST_F(PrimaryColorItemTest, TabReachesEverySwatchAndEnterOnAddOpensTheColourSheet) {
+  open();
+  auto focusedSwatch = [&]() -> QString {
+    for (const auto& [label, on] : swatches()) {
+      const tk::SemanticsNode* n = tree.find([&](const tk::SemanticsNode& x) { return x.isButton && x.label == label; });
+      if (n && n->isFocused) return label;
+    }
+    return {};
+  };
+  std::vector<QString> reached;
+  for (int i = 0; i < 40 && focusedSwatch() != u"Add"_s; ++i) {
+    tk::FocusManager::instance().handleKeyEvent(tk::KeyEvent{tk::KeyEvent::Type::down, Qt::Key_Tab, Qt::NoModifier, {}});
+    tester.pump(16ms);
+    if (!focusedSwatch().isEmpty()) reached.push_back(focusedSwatch());
+  }
+  ASSERT_EQ(focusedSwatch(), u"Add"_s) << describe();
+  std::vector<QString> every;
+  for (const auto& [label, on] : swatches()) every.push_back(label);
+  EXPECT_EQ(reached, every) << "each swatch takes the focus once, in order, up to Add";
+  tk::FocusManager::instance().handleKeyEvent(tk::KeyEvent{tk::KeyEvent::Type::down, Qt::Key_Return, Qt::NoModifier, {}});
+  tester.pumpAndSettle();
+  ASSERT_TRUE(sheet());
+  EXPECT_TRUE(showsText(u"Custom color"_s));
+}
+
 TEST_F(PrimaryColorItemTest, AHexTextThatIsNoColourIsRefusedAndStoresNothing) {
   open();
   const ThemeProps before = props();

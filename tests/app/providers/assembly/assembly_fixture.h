@@ -4,8 +4,11 @@
 // a state container whose core handler and lifecycle are the fixture's core service, the setup
 // ports over one plain profile, and a feedback that records what the user would see.
 
+#include <QFile>
+#include <QRandomGenerator>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QUdpSocket>
 #include <gtest/gtest.h>
 
 #include "app/common/file.h"
@@ -129,11 +132,21 @@ class AssemblyFixture : public LifecycleFixture {
     for (const char* name : {"GEOIP.metadb", "GEOIP.dat", "GEOSITE.dat", "ASN.mmdb"})
       safeWriteAsString(appPath().homeDirPath() + u'/' + QString::fromLatin1(name), QString());
   }
-  // A port nothing listens on right now.
+  // A port nothing listens on right now, from just below the kernel's ephemeral range: the kernel
+  // never hands it to another test's bind to port 0 or to an outgoing connection meanwhile.
   static quint16 freePort() {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
+    quint16 low = 32768;
+    QFile range(QStringLiteral("/proc/sys/net/ipv4/ip_local_port_range"));
+    if (range.open(QIODevice::ReadOnly)) low = QString::fromLatin1(range.readAll()).section(u'\t', 0, 0).simplified().section(u' ', 0, 0).toUShort();
+    if (low <= 2048) low = 32768;
+    const quint16 bottom = low > 17025 ? low - 16000 : 1025;
+    for (int tries = 0; tries < 1000; ++tries) {
+      const auto port = static_cast<quint16>(QRandomGenerator::global()->bounded(bottom, low));
+      QTcpServer tcp;
+      QUdpSocket udp;
+      if (tcp.listen(QHostAddress::LocalHost, port) && udp.bind(QHostAddress::LocalHost, port)) return port;
+    }
+    return 0;
   }
   // A real connect to the port on localhost.
   static bool listensOn(quint16 port) {
