@@ -4,9 +4,7 @@
 
 #include "platform/core/lib/outbound/outbound.h"
 #include "platform/core/lib/outbound/proxy_check.h"
-#include "platform/core/lib/outbound/transport/tls_stream.h"
-#include "platform/core/lib/outbound/transport/h2_transport.h"
-#include "platform/core/lib/outbound/transport/ws_transport.h"
+#include "platform/core/lib/outbound/transport/transports.h"
 
 namespace ovplat::core {
 
@@ -65,40 +63,21 @@ bool v2Dialable(const V2Protocol& protocol, const ProxyDef& p, std::string* reas
   const std::string of = " of proxy " + p.name;
   if (!parseUuid(p.uuid)) return no("uuid \"" + p.uuid + "\"" + of + " is not a UUID");
   if (std::string why = protocol.refusal(p, of); !why.empty()) return no(std::move(why));
-  if (!p.network.empty() && p.network != "tcp" && p.network != "ws" && p.network != "h2")
-    return no("network \"" + p.network + "\"" + of + " is not spoken");
-  if (p.network == "h2" && !p.tls) return no("network h2" + of + " needs tls");
+  const Transport* network = findNetwork(p.network);
+  if (!network) return no("network \"" + p.network + "\"" + of + " is not spoken");
+  if (network->needsTls && !p.tls) return no("network " + p.network + of + " needs tls");
   if (p.reality) return no("reality-opts" + of + " (REALITY) are not spoken");
-  if (p.network == "ws" && p.wsHttpUpgrade) return no("ws-opts v2ray-http-upgrade" + of + " is not spoken");
+  if (std::string why = network->refusal ? network->refusal(p, of) : std::string(); !why.empty()) return no(std::move(why));
   return true;
 }
 
 asio::awaitable<void> openV2(StreamStack& stack, asio::ip::tcp::socket* socket, const V2Protocol& protocol, const ProxyDef& p,
                              uint8_t command, const std::string& host, uint16_t port) {
-  const auto executor = co_await asio::this_coro::executor;
   std::string reason;
   if (!v2Dialable(protocol, p, &reason)) throw DialError(reason);
   const std::string serverName = p.sni.empty() ? p.server : p.sni;
-  if (p.tls) {
-    TlsOptions options{serverName, p.skipCertVerify, p.alpn};
-    // Offered by default: what the transport needs (a WebSocket server that is offered h2
-    // takes it and then cannot read the upgrade).
-    if (options.alpn.empty()) options.alpn = p.network == "h2" ? std::vector<std::string>{"h2"} : std::vector<std::string>{"http/1.1"};
-    if (socket && stack.portable()) {
-      auto& tls = stack.push(std::make_unique<TlsStream>(*socket, options));
-      co_await tls.handshake();
-    } else {
-      auto& tls = stack.push(std::make_unique<LayeredTlsStream>(stack.top(), options));
-      co_await tls.handshake();
-    }
-  }
-  if (p.network == "ws") {
-    auto& ws = stack.push(std::make_unique<WsStream>(stack.top(), wsOptions(p, serverName)));
-    co_await ws.handshake();
-  } else if (p.network == "h2") {
-    auto& h2 = stack.push(std::make_unique<H2Stream>(stack.top(), executor, h2Options(p, serverName)));
-    co_await h2.open();
-  }
+  if (p.tls) co_await tlsTransport().open(stack, socket, p, serverName);
+  if (const Transport& network = *findNetwork(p.network); network.open) co_await network.open(stack, socket, p, serverName);
   const Uuid id = *parseUuid(p.uuid);
   co_await protocol.start(stack, id, p, command, host, port);
 }
