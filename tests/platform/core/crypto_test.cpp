@@ -19,7 +19,7 @@
 #include "platform/core/lib/crypto/xchacha20_poly1305.h"
 #include "platform/core/lib/outbound/outbound.h"
 #include "platform/core/lib/outbound/proxy_check.h"
-#include "platform/core/lib/outbound/shadowsocks.h"
+#include "platform/core/lib/outbound/shadowsocks/shadowsocks.h"
 #include "hex_text.h"
 #include "ss2022_server.h"
 

@@ -21,7 +21,7 @@
 
 #include "platform/core/lib/crypto/blake3.h"
 #include "platform/core/lib/crypto/xchacha20_poly1305.h"
-#include "platform/core/lib/outbound/shadowsocks.h"
+#include "platform/core/lib/outbound/shadowsocks/shadowsocks.h"
 
 namespace ovcoretest {
 

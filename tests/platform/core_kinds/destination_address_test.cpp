@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/core/lib/outbound/destination_address.h"
-#include "platform/core/lib/outbound/shadowsocks.h"
+#include "platform/core/lib/outbound/shadowsocks/shadowsocks.h"
 
 namespace {
 

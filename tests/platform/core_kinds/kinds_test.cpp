@@ -14,7 +14,7 @@
 
 #include "platform/core/lib/outbound/outbound.h"
 #include "platform/core/lib/ntp.h"
-#include "platform/core/lib/outbound/vmess.h"
+#include "platform/core/lib/outbound/vmess/vmess.h"
 #include "hex_text.h"
 #include "v2ray_fixture.h"
 

@@ -12,8 +12,8 @@
 
 #include "core_fixture.h"
 #include "platform/core/lib/outbound/outbound.h"
-#include "platform/core/lib/outbound/vless.h"
-#include "platform/core/lib/outbound/vmess.h"
+#include "platform/core/lib/outbound/vless/vless.h"
+#include "platform/core/lib/outbound/vmess/vmess.h"
 #include "platform/core/lib/outbound/transport/ws_transport.h"
 
 namespace ovcoretest {

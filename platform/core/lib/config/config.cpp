@@ -3,7 +3,7 @@
 
 #include "platform/core/lib/dns/dns_config.h"
 #include "platform/core/lib/outbound/chain.h"
-#include "platform/core/lib/outbound/shadowsocks.h"
+#include "platform/core/lib/outbound/kind.h"
 #include "platform/core/lib/config/yaml_load.h"
 
 #include <openssl/sha.h>
@@ -31,67 +31,9 @@ uint16_t port(const YAML::Node& node, const std::string& what) {
   return uint16_t(value);
 }
 
-// A mapping's entries by key, read once: yaml-cpp's lookup turns every key it passes into a
-// text again, for each key asked. The first entry of a key answers, as yaml-cpp's lookup does.
-class Fields {
-public:
-  explicit Fields(const YAML::Node& map) {
-    for (const auto& entry : map)
-      if (entry.first.IsScalar()) _entries.emplace_back(entry.first.Scalar(), entry.second);
-  }
-  // An undefined node (false as a condition) when the key is absent.
-  YAML::Node operator[](std::string_view key) const {
-    for (const auto& [name, value] : _entries)
-      if (name == key) return value;
-    return _absent;
-  }
-
-private:
-  std::vector<std::pair<std::string, YAML::Node>> _entries;
-  YAML::Node _absent{YAML::NodeType::Undefined};
-};
-
-// The keys of vmess and vless proxies and their transports. Values the core cannot carry out are
-// kept as written: the proxy is then named when read and fails with the reason (dialable()).
-void readV2Fields(const Fields& field, ProxyDef& p) {
-  if (field["uuid"]) p.uuid = scalar<std::string>(field["uuid"], "proxy uuid");
-  if (field["alterId"]) p.alterId = scalar<int>(field["alterId"], "proxy alterId");
-  if (field["flow"]) p.flow = scalar<std::string>(field["flow"], "proxy flow");
-  if (field["network"]) p.network = scalar<std::string>(field["network"], "proxy network");
-  if (field["packet-encoding"]) p.packetEncoding = scalar<std::string>(field["packet-encoding"], "proxy packet-encoding");
-  if (field["global-padding"]) p.globalPadding = scalar<bool>(field["global-padding"], "proxy global-padding");
-  if (field["authenticated-length"]) p.authenticatedLength = scalar<bool>(field["authenticated-length"], "proxy authenticated-length");
-  if (field["xudp"] && scalar<bool>(field["xudp"], "proxy xudp") && p.packetEncoding.empty()) p.packetEncoding = "xudp";
-  if (const YAML::Node ws = field["ws-opts"]; ws && !ws.IsNull()) {
-    if (!ws.IsMap()) throw ConfigError("proxy \"" + p.name + "\": ws-opts must be a mapping" + at(ws));
-    if (ws["path"]) p.wsPath = scalar<std::string>(ws["path"], "proxy ws-opts path");
-    if (const YAML::Node headers = ws["headers"]; headers && !headers.IsNull()) {
-      if (!headers.IsMap()) throw ConfigError("proxy \"" + p.name + "\": ws-opts headers must be a mapping" + at(headers));
-      for (const auto& entry : headers)
-        p.wsHeaders.emplace_back(scalar<std::string>(entry.first, "ws-opts header"), scalar<std::string>(entry.second, "ws-opts header"));
-    }
-    if (ws["max-early-data"]) p.wsMaxEarlyData = scalar<int64_t>(ws["max-early-data"], "proxy ws-opts max-early-data");
-    if (p.wsMaxEarlyData < 0) throw ConfigError("proxy \"" + p.name + "\": max-early-data must not be negative" + at(ws["max-early-data"]));
-    if (ws["v2ray-http-upgrade"]) p.wsHttpUpgrade = scalar<bool>(ws["v2ray-http-upgrade"], "proxy ws-opts v2ray-http-upgrade");
-    if (ws["early-data-header-name"]) p.wsEarlyDataHeader = scalar<std::string>(ws["early-data-header-name"], "proxy ws-opts early-data-header-name");
-  }
-  if (const YAML::Node reality = field["reality-opts"]; reality && !reality.IsNull()) p.reality = true;
-  if (const YAML::Node h2 = field["h2-opts"]; h2 && !h2.IsNull()) {
-    if (!h2.IsMap()) throw ConfigError("proxy \"" + p.name + "\": h2-opts must be a mapping" + at(h2));
-    if (h2["path"]) p.h2Path = scalar<std::string>(h2["path"], "proxy h2-opts path");
-    if (const YAML::Node host = h2["host"]) {
-      if (host.IsSequence())
-        for (const auto& item : host) p.h2Hosts.push_back(scalar<std::string>(item, "proxy h2-opts host"));
-      else if (!host.IsNull())
-        p.h2Hosts.push_back(scalar<std::string>(host, "proxy h2-opts host"));
-    }
-  }
-  if (p.server.empty() || p.port == 0) throw ConfigError("proxy \"" + p.name + "\" needs a server and a port");
-}
-
 ProxyDef readProxy(const YAML::Node& node) {
   if (!node.IsMap()) throw ConfigError("a proxy must be a mapping" + at(node));
-  const Fields field(node);
+  const yaml_read::Fields field(node);
   ProxyDef p;
   if (!field["name"]) throw ConfigError("a proxy has no name" + at(node));
   p.name = scalar<std::string>(field["name"], "proxy name");
@@ -112,22 +54,12 @@ ProxyDef readProxy(const YAML::Node& node) {
     if (!alpn.IsSequence()) throw ConfigError("proxy \"" + p.name + "\": alpn must be a list" + at(alpn));
     for (const auto& item : alpn) p.alpn.push_back(scalar<std::string>(item, "proxy alpn"));
   }
-  if (isV2(p)) readV2Fields(field, p);
+  // The kind's own keys, then its checks of the whole entry; a kind the core does not know is
+  // kept as written (listed, and refused by name where it would carry traffic).
+  const UpstreamKind* kind = findKind(p.type);
+  if (kind && kind->readKeys) kind->readKeys(field, p);
   if (field["dialer-proxy"]) p.dialerProxy = scalar<std::string>(field["dialer-proxy"], "proxy dialer-proxy");
-  const bool carried = p.type == "socks5" || p.type == "http" || p.type == "ss" || p.type == "trojan";
-  if (carried && (p.server.empty() || p.port == 0))
-    throw ConfigError("proxy \"" + p.name + "\" needs a server and a port" + at(node));
-  if (p.type == "ss" && (p.cipher.empty() || p.password.empty()))
-    throw ConfigError("proxy \"" + p.name + "\" needs a cipher and a password" + at(node));
-  if (const auto kind = p.type == "ss" ? ss2022Kind(p.cipher) : std::nullopt) {
-    try {
-      ss2022Key(*kind, p.password);
-    } catch (const std::invalid_argument& e) {
-      throw ConfigError("proxy \"" + p.name + "\": " + e.what() + at(node));
-    }
-  }
-  if (p.type == "trojan" && p.password.empty())
-    throw ConfigError("proxy \"" + p.name + "\" needs a password" + at(node));
+  if (kind && kind->checkEntry) kind->checkEntry(p, at(node));
   return p;
 }
 

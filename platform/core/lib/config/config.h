@@ -15,6 +15,7 @@
 #include <boost/asio/ip/address.hpp>
 
 #include "platform/core/lib/ascii_text.h"
+#include "platform/core/lib/config/config_error.h"
 #include "platform/core/lib/controller/controller_config.h"
 #include "platform/core/lib/config/inbound_config.h"
 #include "platform/core/lib/config/general_options.h"
@@ -23,48 +24,13 @@
 #include "platform/core/lib/log.h"
 #include "platform/core/lib/control/methods.h"
 #include "platform/core/lib/mitm/mitm_config.h"
+#include "platform/core/lib/outbound/proxy_def.h"
 #include "platform/core/lib/ntp.h"
 #include "platform/core/lib/route/rules.h"
 #include "platform/core/lib/route/sniffer.h"
 #include "platform/core/lib/tun/tun_config.h"
 
 namespace ovplat::core {
-
-struct ProxyDef {
-  std::string name;
-  std::string type;  // "socks5", "http", "ss", "trojan" carry traffic; other kinds are listed
-  std::string server;
-  uint16_t port = 0;
-  std::string username;
-  std::string password;
-  std::string cipher;  // ss
-  std::string plugin;  // ss; none is spoken
-  bool tls = false;    // http
-  std::string sni;     // trojan: "sni", http: "servername"; the server when empty
-  bool skipCertVerify = false;
-  std::vector<std::string> alpn;
-  bool udp = false;  // "udp": datagrams may go through it (for the kinds that carry them)
-  // vmess and vless
-  std::string uuid;
-  int alterId = 0;             // vmess: only 0 (the AEAD header) is spoken
-  std::string flow;            // vless: none is spoken
-  std::string network;         // "tcp" when empty, "ws", "h2"; others are not spoken
-  std::string packetEncoding;  // "packet-encoding": only the plain one (empty) is spoken
-  bool globalPadding = true;   // vmess "global-padding"
-  bool authenticatedLength = false;  // vmess "authenticated-length": not spoken
-  std::string wsPath = "/";
-  std::vector<std::pair<std::string, std::string>> wsHeaders;  // "Host" among them sets the Host header
-  int64_t wsMaxEarlyData = 0;
-  std::string wsEarlyDataHeader;
-  std::vector<std::string> h2Hosts;
-  std::string h2Path = "/";
-  bool reality = false;       // "reality-opts" given: not spoken
-  bool wsHttpUpgrade = false;  // ws-opts "v2ray-http-upgrade": not spoken
-  std::string dialerProxy;  // "dialer-proxy": the proxy or group its own connection goes through
-};
-
-// VMess and VLESS share their transports, their UDP and their place in chains.
-inline bool isV2(const ProxyDef& p) { return p.type == "vmess" || p.type == "vless"; }
 
 // The largest interval (seconds) and time-out or tolerance (milliseconds) a configuration may
 // set; larger ones are refused when read, so that timers and the arithmetic on them stay in range.
@@ -193,12 +159,6 @@ struct Config {
   // Where a listener whose written "listen" is `written` binds: that address while LAN access is
   // allowed or when it is a loopback one, else 127.0.0.1; none written: listenAddress().
   std::string listenAddressFor(const std::string& written) const;
-};
-
-// A configuration the core refuses; the text names the line where the YAML reader gives one.
-class ConfigError : public std::runtime_error {
-public:
-  using std::runtime_error::runtime_error;
 };
 
 Config parseConfig(const std::string& yamlText);

@@ -10,6 +10,7 @@
 
 #include "platform/core/lib/ascii_text.h"
 #include "platform/core/lib/config/config.h"
+#include "platform/core/lib/outbound/kind.h"
 #include "platform/core/lib/outbound/proxy_check.h"
 #include "platform/core/lib/config/yaml_read.h"
 
@@ -31,12 +32,13 @@ std::vector<std::string_view> splitAt(std::string_view text, char separator) {
   return parts;
 }
 
-// The kind names a proxy answers to in "exclude-type": its configuration kind, and the name the
-// proxy list shows for the two that differ.
+// The kind names a proxy answers to in "exclude-type": its configuration kind, and the other
+// name its kind takes there (kind.h).
 bool kindMatches(const std::string& type, const std::vector<std::string>& excluded) {
   const std::string lower = lowerCopy(type);
+  const UpstreamKind* kind = findKind(lower);
   for (const auto& name : excluded)
-    if (name == lower || (lower == "ss" && name == "shadowsocks") || (lower == "socks5" && name == "socks")) return true;
+    if (name == lower || (kind && !kind->excludeName.empty() && name == kind->excludeName)) return true;
   return false;
 }
 

@@ -6,8 +6,11 @@
 #include <yaml-cpp/yaml.h>
 
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
-#include "platform/core/lib/config/config.h"
+#include "platform/core/lib/config/config_error.h"
 
 namespace ovplat::core {
 
@@ -28,6 +31,26 @@ T scalar(const YAML::Node& node, const std::string& what) {
     throw ConfigError(what + " has a wrong value" + at(node));
   }
 }
+
+// A mapping's entries by key, read once: yaml-cpp's lookup turns every key it passes into a
+// text again, for each key asked. The first entry of a key answers, as yaml-cpp's lookup does.
+class Fields {
+public:
+  explicit Fields(const YAML::Node& map) {
+    for (const auto& entry : map)
+      if (entry.first.IsScalar()) _entries.emplace_back(entry.first.Scalar(), entry.second);
+  }
+  // An undefined node (false as a condition) when the key is absent.
+  YAML::Node operator[](std::string_view key) const {
+    for (const auto& [name, value] : _entries)
+      if (name == key) return value;
+    return _absent;
+  }
+
+private:
+  std::vector<std::pair<std::string, YAML::Node>> _entries;
+  YAML::Node _absent{YAML::NodeType::Undefined};
+};
 
 }  // namespace yaml_read
 

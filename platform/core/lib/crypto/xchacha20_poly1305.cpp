@@ -3,7 +3,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "platform/core/lib/outbound/shadowsocks.h"
+#include "platform/core/lib/outbound/shadowsocks/shadowsocks.h"
 
 namespace ovplat::core {
 

@@ -21,7 +21,7 @@
 #include "platform/core/lib/outbound/outbound.h"
 #include "platform/core/lib/route/process.h"
 #include "platform/core/lib/relay/relay_buffer.h"
-#include "platform/core/lib/outbound/shadowsocks.h"
+#include "platform/core/lib/outbound/destination_address.h"
 #include "platform/core/lib/route/sniff_parse.h"
 #include "platform/core/lib/relay/socket_pump.h"
 

@@ -15,8 +15,9 @@
 
 #include "platform/core/lib/inbound/http_handshake.h"
 #include "platform/core/lib/inbound/http_head.h"
+#include "platform/core/lib/outbound/kind.h"
 #include "platform/core/lib/outbound/outbound.h"
-#include "platform/core/lib/outbound/shadowsocks.h"
+#include "platform/core/lib/outbound/destination_address.h"
 #include "platform/core/lib/relay/socket_mark.h"
 
 namespace ovplat::core::mixed {
@@ -195,7 +196,8 @@ asio::awaitable<void> Session::bind(const std::string& asked, uint16_t port) {
     co_await socksReply(0x07, {});
     co_return;
   }
-  if (upstream && upstream->type != "socks5") {
+  const UpstreamKind* kind = upstream ? findKind(upstream->type) : nullptr;
+  if (upstream && !(kind && kind->bindRequest)) {
     log.warning(describe(host, port) + " BIND refused: " + upstream->name + " (" + upstream->type + ") cannot bind");
     co_await socksReply(0x07, {});
     co_return;
@@ -229,8 +231,8 @@ asio::awaitable<void> Session::bind(const std::string& asked, uint16_t port) {
     uint8_t code = 0x05;
     try {
       co_await connectTo(conn->remote, upstream->server, upstream->port);
-      first = co_await socks5Request(conn->remote, *upstream, 0x02, host, port);
-    } catch (const Socks5Refusal& e) {
+      first = co_await kind->bindRequest(conn->remote, *upstream, host, port);
+    } catch (const UpstreamRefusal& e) {
       failure = e.what();
       code = e.code;
     } catch (const std::exception& e) {  // a failed dial, or the upstream gone
@@ -243,7 +245,7 @@ asio::awaitable<void> Session::bind(const std::string& asked, uint16_t port) {
     }
     co_await socksReply(0x00, socksAddress(first.host, first.port));
     try {
-      second = co_await socks5Reply(conn->remote, *upstream);
+      second = co_await kind->bindReply(conn->remote, *upstream);
     } catch (const std::exception& e) {
       failure = e.what();
       code = 0x01;

@@ -8,7 +8,7 @@
 #include <set>
 
 #include "platform/core/lib/outbound/outbound.h"
-#include "platform/core/lib/outbound/vmess_dial.h"
+#include "platform/core/lib/outbound/kind.h"
 #include "platform/core/lib/outbound/transport/layers.h"
 
 namespace ovplat::core {
@@ -17,7 +17,7 @@ namespace asio = boost::asio;
 
 bool chainable(const ProxyDef& p, std::string* reason) {
   if (!dialable(p, reason)) return false;
-  if (isV2(p) || p.type == "trojan") return true;
+  if (findKind(p.type)->openHop) return true;  // a dialable proxy's kind is known
   if (reason) *reason = "proxy " + p.name + " (" + p.type + ") is not spoken as a later hop of a chain";
   return false;
 }
@@ -29,8 +29,7 @@ asio::awaitable<void> openHop(StreamStack& stack, const ProxyDef& p, const std::
   std::string reason;
   if (!chainable(p, &reason)) throw DialError(reason);
   try {
-    if (p.type == "trojan") co_await openTrojan(stack, p, 0x01, host, port);
-    else co_await openV2(stack, nullptr, p, 0x01, host, port);
+    co_await findKind(p.type)->openHop(stack, p, host, port);
   } catch (const boost::system::system_error& e) {
     throw DialError(p.type + " upstream " + p.name + ": " + e.code().message());
   } catch (const std::invalid_argument& e) {

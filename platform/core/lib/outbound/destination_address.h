@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace ovplat::core {
 
@@ -15,5 +17,12 @@ inline constexpr AddressCodes kV2AddressCodes{'\x01', '\x03', '\x02'};     // VM
 // sixteen for IPv6, or a length byte and the name. Throws std::invalid_argument for a name that
 // is empty or longer than 255 bytes.
 std::string destinationAddress(const std::string& host, AddressCodes codes);
+
+// The SOCKS5 form of a destination: type, address, big-endian port. Throws
+// std::invalid_argument for a name that is empty or longer than 255 bytes.
+std::string socksAddress(const std::string& host, uint16_t port);
+// The SOCKS5 form at the start of `bytes` read back; `size` is how many bytes it takes. False
+// when malformed or cut short.
+bool parseSocksAddress(std::string_view bytes, std::string& host, uint16_t& port, size_t& size);
 
 }  // namespace ovplat::core

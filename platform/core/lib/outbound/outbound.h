@@ -1,7 +1,7 @@
 #pragma once
 
-// Opening the upstream side of a connection: straight to the destination, through a SOCKS5 or
-// HTTP proxy's CONNECT, or through a Shadowsocks (AEAD) or Trojan server.
+// Opening the upstream side of a connection: straight to the destination, or through an
+// upstream proxy of a kind the core speaks (kind.h), each kind's handshake in its folder.
 
 // Boost 1.74's coroutine support uses std::exchange without including it.
 #include <utility>
@@ -36,10 +36,10 @@ public:
 boost::asio::awaitable<std::unique_ptr<Stream>> dial(boost::asio::ip::tcp::socket& socket, const ProxyDef* proxy,
                                                      const std::string& host, uint16_t port);
 
-// A SOCKS5 upstream's refusal, with its reply code (the mixed port hands it on).
-class Socks5Refusal : public DialError {
+// An upstream's refusal with a SOCKS reply code (the mixed port hands it on).
+class UpstreamRefusal : public DialError {
 public:
-  Socks5Refusal(uint8_t code, const std::string& what) : DialError(what), code(code) {}
+  UpstreamRefusal(uint8_t code, const std::string& what) : DialError(what), code(code) {}
   uint8_t code;
 };
 
@@ -54,23 +54,6 @@ boost::asio::awaitable<void> connectTo(boost::asio::ip::tcp::socket& socket, con
 // "tcp-concurrent" (the first to answer is kept). Throws DialError.
 boost::asio::awaitable<void> connectToAny(boost::asio::ip::tcp::socket& socket,
                                           const std::vector<boost::asio::ip::address>& addresses, uint16_t port);
-// Over a socket connected to SOCKS5 upstream `proxy`: the greeting (with its credentials) and
-// one request `command` for host:port; the address the upstream answered with. Throws DialError.
-boost::asio::awaitable<SocksEndpoint> socks5Request(boost::asio::ip::tcp::socket& socket, const ProxyDef& proxy,
-                                                    uint8_t command, const std::string& host, uint16_t port);
-// One more reply of that upstream (BIND's second).
-boost::asio::awaitable<SocksEndpoint> socks5Reply(boost::asio::ip::tcp::socket& socket, const ProxyDef& proxy);
-// A Trojan request head: the password's SHA-224 in hexadecimal, the command (1 CONNECT, 3 UDP),
-// the destination.
-std::string trojanRequest(const ProxyDef& proxy, uint8_t command, const std::string& host, uint16_t port);
-
-class StreamStack;
-// Over `stack`, the way to trojan server `proxy`: TLS, then the request for host:port
-// (`command` 1 CONNECT, 3 UDP); the TLS stream ends up on top. Throws DialError for a failed
-// handshake, the socket's errors as they come.
-boost::asio::awaitable<void> openTrojan(StreamStack& stack, const ProxyDef& proxy, uint8_t command, const std::string& host,
-                                        uint16_t port);
-
 // Whether the core can carry traffic through this kind of proxy; the reason when not.
 bool dialable(const ProxyDef& proxy, std::string* reason = nullptr);
 

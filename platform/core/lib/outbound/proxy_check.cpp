@@ -6,23 +6,12 @@
 #include <set>
 
 #include "platform/core/lib/config/config.h"
+#include "platform/core/lib/outbound/kind.h"
 #include "platform/core/lib/outbound/share_link.h"
 
 namespace ovplat::core {
 
-namespace {
-
-// Longest name filter taken: filters are short, a longer text is a mistake.
-constexpr size_t kMaxFilter = 4096;
-
-const std::set<std::string, std::less<>> kKinds = {"ss", "ssr", "vmess", "vless", "trojan", "hysteria", "hysteria2",
-                                                   "tuic", "socks5", "http", "wireguard", "snell"};
-
-const std::set<std::string, std::less<>> kSsCiphers = {
-    "aes-128-gcm", "aes-192-gcm", "aes-256-gcm", "chacha20-ietf-poly1305", "xchacha20-ietf-poly1305",
-    "2022-blake3-aes-128-gcm", "2022-blake3-aes-256-gcm", "2022-blake3-chacha20-poly1305",
-    "aes-128-ctr", "aes-192-ctr", "aes-256-ctr", "aes-128-cfb", "aes-192-cfb", "aes-256-cfb",
-    "rc4-md5", "chacha20-ietf", "xchacha20", "none"};
+namespace definition {
 
 std::string textOf(const Json& p, const char* key) {
   const auto it = p.find(key);
@@ -30,10 +19,21 @@ std::string textOf(const Json& p, const char* key) {
   return it->is_string() ? it->get<std::string>() : it->dump();
 }
 
+std::string needs(const Json& p, const std::string& who, const char* key) {
+  return textOf(p, key).empty() ? who + " needs \"" + key + "\"" : std::string();
+}
+
 bool isUuid(const std::string& s) {
   static const std::regex uuid("^[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}$");
   return std::regex_match(s, uuid);
 }
+
+}  // namespace definition
+
+namespace {
+
+// Longest name filter taken: filters are short, a longer text is a mistake.
+constexpr size_t kMaxFilter = 4096;
 
 // Why the core would refuse one definition; empty when it takes it.
 std::string proxyError(const Json& p) {
@@ -43,7 +43,8 @@ std::string proxyError(const Json& p) {
   const std::string who = "proxy \"" + name + "\"";
   if (!p.contains("type") || !p["type"].is_string()) return who + " has no type";
   const std::string type = p["type"];
-  if (!kKinds.count(type)) return who + " has unknown type \"" + type + "\"";
+  const UpstreamKind* kind = findKind(type);
+  if (!kind) return who + " has unknown type \"" + type + "\"";
   // The general reader first: server, port and the keys every carried kind shares.
   try {
     parseConfig(Json{{"proxies", Json::array({p})}}.dump());
@@ -53,36 +54,11 @@ std::string proxyError(const Json& p) {
     if (const size_t at = message.rfind(" (line "); at != std::string::npos) message.erase(at);
     return message;
   }
-  if (textOf(p, "server").empty()) return who + " needs a server";
+  if (definition::textOf(p, "server").empty()) return who + " needs a server";
   if (!p.contains("port")) return who + " needs a port";
   if (!p["port"].is_number_integer() || p["port"].get<int64_t>() < 1 || p["port"].get<int64_t>() > 65535)
     return who + " has a port outside 1 to 65535";
-  auto needs = [&](const char* key) { return textOf(p, key).empty() ? who + " needs \"" + key + "\"" : std::string(); };
-  std::string missing;
-  if (type == "ss") {
-    if (!(missing = needs("cipher")).empty() || !(missing = needs("password")).empty()) return missing;
-    if (!kSsCiphers.count(textOf(p, "cipher"))) return who + " has unknown cipher \"" + textOf(p, "cipher") + "\"";
-  } else if (type == "ssr") {
-    for (const char* key : {"cipher", "password", "protocol", "obfs"})
-      if (!(missing = needs(key)).empty()) return missing;
-  } else if (type == "vmess" || type == "vless") {
-    if (!(missing = needs("uuid")).empty()) return missing;
-    if (!isUuid(textOf(p, "uuid"))) return who + " has a malformed uuid";
-    if (type == "vmess" && p.contains("alterId") && !(p["alterId"].is_number_integer() && p["alterId"].get<int64_t>() >= 0))
-      return who + ": alterId must be a whole number, 0 or more";
-  } else if (type == "trojan" || type == "snell") {
-    if (!(missing = needs(type == "trojan" ? "password" : "psk")).empty()) return missing;
-  } else if (type == "tuic") {
-    if (textOf(p, "token").empty()) {
-      if (!(missing = needs("uuid")).empty() || !(missing = needs("password")).empty()) return missing;
-      if (!isUuid(textOf(p, "uuid"))) return who + " has a malformed uuid";
-    }
-  } else if (type == "wireguard") {
-    if (!(missing = needs("private-key")).empty()) return missing;
-    if (!p.contains("peers") && !(missing = needs("public-key")).empty()) return missing;
-    if (textOf(p, "ip").empty() && textOf(p, "ipv6").empty()) return who + " needs \"ip\" or \"ipv6\"";
-  }
-  return {};
+  return kind->checkDefinition ? kind->checkDefinition(p, who) : std::string();
 }
 
 Json issue(size_t index, std::string message) { return {{"index", index}, {"message", std::move(message)}}; }

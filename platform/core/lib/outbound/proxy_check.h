@@ -11,6 +11,15 @@
 
 namespace ovplat::core {
 
+// What the kinds' checks of a definition share (kind.h, checkDefinition).
+namespace definition {
+// A key's value as text: a text as it is, other values as JSON; empty when absent or null.
+std::string textOf(const Json& proxy, const char* key);
+// "`who` needs \"key\"" when the key's text is empty; empty otherwise.
+std::string needs(const Json& proxy, const std::string& who, const char* key);
+bool isUuid(const std::string& text);
+}  // namespace definition
+
 // The definitions the core would refuse: [{"index", "message"}] for each refused item, in
 // order; the accepted ones are left out.
 Json validateProxies(const Json& proxies);

@@ -6,6 +6,7 @@
 
 #include "platform/core/lib/json_build.h"
 #include "platform/core/lib/control/tracker.h"
+#include "platform/core/lib/outbound/kind.h"
 #include "platform/core/lib/outbound/udp_outbound.h"
 
 namespace ovplat::core {
@@ -13,14 +14,6 @@ namespace ovplat::core {
 namespace {
 
 const char* const kGlobal = "GLOBAL";
-
-std::string proxyTypeName(const std::string& type) {
-  if (type == "socks5") return "Socks5";
-  if (type == "http") return "Http";
-  if (type == "ss") return "Shadowsocks";
-  if (type == "trojan") return "Trojan";
-  return type;
-}
 
 std::string groupTypeName(const std::string& type) {
   if (type == "select") return "Selector";
@@ -401,7 +394,7 @@ Json Router::proxies() const {
   plain("DIRECT", "Direct", true);
   plain("REJECT", "Reject", false);
   plain("REJECT-DROP", "RejectDrop", false);
-  for (const auto& p : _config->proxies) plain(p.name, proxyTypeName(p.type), carriesUdp(p));
+  for (const auto& p : _config->proxies) plain(p.name, shownKindName(p.type), carriesUdp(p));
   auto group = [&](const std::string& name, const std::string& type, const std::vector<std::string>& list, bool hidden,
                    const std::string& url, const std::string& icon) {
     Json entry{{"name", name}, {"type", type},          {"now", selected(name)}, {"all", list},
@@ -475,7 +468,7 @@ void Router::ProxiesSnapshot::write(std::string& out) const {
   plain("DIRECT", "Direct", true);
   plain("REJECT", "Reject", false);
   plain("REJECT-DROP", "RejectDrop", false);
-  for (const auto& p : config->proxies) plain(p.name, proxyTypeName(p.type), carriesUdp(p));
+  for (const auto& p : config->proxies) plain(p.name, shownKindName(p.type), carriesUdp(p));
   for (size_t i = 0; i < config->groups.size(); ++i) {
     const GroupDef& g = config->groups[i];
     group(g.name, groupTypeName(g.type), now[i], g.proxies, g.hidden, g.url, g.icon);

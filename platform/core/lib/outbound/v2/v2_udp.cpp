@@ -1,4 +1,4 @@
-#include "platform/core/lib/outbound/vmess_udp.h"
+#include "platform/core/lib/outbound/v2/v2_dial.h"
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
@@ -13,9 +13,7 @@
 
 #include "platform/core/lib/outbound/outbound.h"
 #include "platform/core/lib/outbound/chain.h"
-#include "platform/core/lib/outbound/vless.h"
-#include "platform/core/lib/outbound/vmess.h"
-#include "platform/core/lib/outbound/vmess_dial.h"
+#include "platform/core/lib/outbound/udp_outbound.h"
 #include "platform/core/lib/outbound/transport/layers.h"
 
 namespace ovplat::core {
@@ -35,8 +33,8 @@ constexpr size_t kMaxQueued = 1024;
 
 class V2Udp : public UdpOutbound, public std::enable_shared_from_this<V2Udp> {
 public:
-  V2Udp(asio::any_io_executor executor, std::vector<ProxyDef> hops)
-      : _executor(executor), _hops(std::move(hops)), _packets(v2Packets(_hops.back())), _arrived(executor) {}
+  V2Udp(asio::any_io_executor executor, const V2Protocol& protocol, std::vector<ProxyDef> hops)
+      : _executor(executor), _protocol(protocol), _hops(std::move(hops)), _packets(protocol.packets), _arrived(executor) {}
 
   asio::awaitable<void> send(const std::string& host, uint16_t port, asio::const_buffer payload) override {
     if (_closed) throw boost::system::system_error(asio::error::operation_aborted);
@@ -52,7 +50,7 @@ public:
       _sessions[key] = session;
       bool opened = true;
       try {
-        co_await open(*session);
+        co_await openSession(*session);
       } catch (const std::exception&) {
         opened = false;
       }
@@ -125,7 +123,7 @@ private:
     std::string payload;
   };
 
-  asio::awaitable<void> open(Session& s) {
+  asio::awaitable<void> openSession(Session& s) {
     // The hops before the last reach its server (none: it is dialled directly); the socket is
     // handed on only when nothing lies over it.
     const ProxyDef& last = _hops.back();
@@ -134,7 +132,7 @@ private:
     const bool bare = !way;
     if (way) s.stack.push(std::move(way));
     else s.stack.push(std::make_unique<SocketStream>(s.socket));
-    co_await openV2(s.stack, bare ? &s.socket : nullptr, last, 0x02, s.host, s.port);
+    co_await openV2(s.stack, bare ? &s.socket : nullptr, _protocol, last, 0x02, s.host, s.port);
   }
 
   static asio::awaitable<void> read(std::shared_ptr<V2Udp> self, std::shared_ptr<Session> session, std::string key) {
@@ -153,6 +151,7 @@ private:
   }
 
   asio::any_io_executor _executor;
+  const V2Protocol& _protocol;
   std::vector<ProxyDef> _hops;
   V2Packets _packets;
   std::map<std::string, std::shared_ptr<Session>> _sessions;
@@ -163,8 +162,8 @@ private:
 
 }  // namespace
 
-std::shared_ptr<UdpOutbound> makeV2Udp(asio::any_io_executor executor, std::vector<ProxyDef> hops) {
-  return std::make_shared<V2Udp>(executor, std::move(hops));
+std::shared_ptr<UdpOutbound> makeV2Udp(asio::any_io_executor executor, const V2Protocol& protocol, std::vector<ProxyDef> hops) {
+  return std::make_shared<V2Udp>(executor, protocol, std::move(hops));
 }
 
 }  // namespace ovplat::core

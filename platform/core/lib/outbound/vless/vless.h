@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/core/lib/outbound/vmess.h"
+#include "platform/core/lib/outbound/vmess/vmess.h"
 #include "platform/core/lib/outbound/transport/stream.h"
 
 namespace ovplat::core::vless {

@@ -1,4 +1,4 @@
-#include "platform/core/lib/outbound/vless.h"
+#include "platform/core/lib/outbound/vless/vless.h"
 
 #include <boost/asio/error.hpp>
 #include <boost/asio/ip/address.hpp>

@@ -1,4 +1,4 @@
-#include "platform/core/lib/outbound/shadowsocks.h"
+#include "platform/core/lib/outbound/shadowsocks/shadowsocks.h"
 
 #include <boost/asio/redirect_error.hpp>
 #include <boost/asio/use_awaitable.hpp>
@@ -470,39 +470,6 @@ std::optional<std::string> Ss2022UdpSession::open(std::string_view packet, int64
   }
   if (!server->window.accept(packetId)) return std::nullopt;
   return plain.substr(kFixed + padding);
-}
-
-std::string socksAddress(const std::string& host, uint16_t port) {
-  std::string out = destinationAddress(host, kSocksAddressCodes);
-  out += char(port >> 8);
-  out += char(port & 0xff);
-  return out;
-}
-
-bool parseSocksAddress(std::string_view bytes, std::string& host, uint16_t& port, size_t& size) {
-  if (bytes.empty()) return false;
-  const uint8_t type = uint8_t(bytes[0]);
-  size_t length = 0;
-  if (type == 0x01) length = 4;
-  else if (type == 0x04) length = 16;
-  else if (type == 0x03 && bytes.size() > 1) length = 1 + uint8_t(bytes[1]);
-  else return false;
-  if (bytes.size() < 1 + length + 2) return false;
-  if (type == 0x01) {
-    asio::ip::address_v4::bytes_type b;
-    std::copy_n(bytes.begin() + 1, 4, b.begin());
-    host = asio::ip::address_v4(b).to_string();
-  } else if (type == 0x04) {
-    asio::ip::address_v6::bytes_type b;
-    std::copy_n(bytes.begin() + 1, 16, b.begin());
-    host = asio::ip::address_v6(b).to_string();
-  } else {
-    host = std::string(bytes.substr(2, length - 1));
-    if (host.empty()) return false;
-  }
-  port = uint16_t(uint8_t(bytes[1 + length]) << 8 | uint8_t(bytes[2 + length]));
-  size = 1 + length + 2;
-  return true;
 }
 
 }  // namespace ovplat::core

@@ -21,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/core/lib/outbound/destination_address.h"
 #include "platform/core/lib/outbound/transport/stream.h"
 
 typedef struct evp_cipher_ctx_st EVP_CIPHER_CTX;
@@ -178,12 +179,5 @@ private:
   EVP_CIPHER_CTX* _headerOpen = nullptr;
   std::vector<ServerSession> _servers;  // most recently heard last
 };
-
-// The SOCKS5 form of a destination: type, address, big-endian port. Throws
-// std::invalid_argument for a name that is empty or longer than 255 bytes.
-std::string socksAddress(const std::string& host, uint16_t port);
-// The SOCKS5 form at the start of `bytes` read back; `size` is how many bytes it takes. False
-// when malformed or cut short.
-bool parseSocksAddress(std::string_view bytes, std::string& host, uint16_t& port, size_t& size);
 
 }  // namespace ovplat::core

@@ -1,4 +1,4 @@
-#include "platform/core/lib/outbound/vmess.h"
+#include "platform/core/lib/outbound/vmess/vmess.h"
 
 #include "platform/core/lib/ntp.h"
 
@@ -16,7 +16,7 @@
 #include <zlib.h>
 
 #include "platform/core/lib/outbound/destination_address.h"
-#include "platform/core/lib/outbound/shadowsocks.h"
+#include "platform/core/lib/outbound/shadowsocks/shadowsocks.h"
 #include "platform/core/lib/outbound/transport/read_ahead.h"
 
 namespace ovplat::core {

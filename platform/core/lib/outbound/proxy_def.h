@@ -1,0 +1,46 @@
+#pragma once
+
+// An upstream proxy as the configuration defines it: the keys every kind shares and those of the
+// kinds the core speaks (outbound/kind.h says which kind reads and uses which).
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace ovplat::core {
+
+struct ProxyDef {
+  std::string name;
+  std::string type;  // its kind (outbound/kind.h); a kind the core does not carry is listed all the same
+  std::string server;
+  uint16_t port = 0;
+  std::string username;
+  std::string password;
+  std::string cipher;  // ss
+  std::string plugin;  // ss; none is spoken
+  bool tls = false;    // http
+  std::string sni;     // trojan: "sni", http: "servername"; the server when empty
+  bool skipCertVerify = false;
+  std::vector<std::string> alpn;
+  bool udp = false;  // "udp": datagrams may go through it (for the kinds that carry them)
+  // vmess and vless
+  std::string uuid;
+  int alterId = 0;             // vmess: only 0 (the AEAD header) is spoken
+  std::string flow;            // vless: none is spoken
+  std::string network;         // "tcp" when empty, "ws", "h2"; others are not spoken
+  std::string packetEncoding;  // "packet-encoding": only the plain one (empty) is spoken
+  bool globalPadding = true;   // vmess "global-padding"
+  bool authenticatedLength = false;  // vmess "authenticated-length": not spoken
+  std::string wsPath = "/";
+  std::vector<std::pair<std::string, std::string>> wsHeaders;  // "Host" among them sets the Host header
+  int64_t wsMaxEarlyData = 0;
+  std::string wsEarlyDataHeader;
+  std::vector<std::string> h2Hosts;
+  std::string h2Path = "/";
+  bool reality = false;       // "reality-opts" given: not spoken
+  bool wsHttpUpgrade = false;  // ws-opts "v2ray-http-upgrade": not spoken
+  std::string dialerProxy;  // "dialer-proxy": the proxy or group its own connection goes through
+};
+
+}  // namespace ovplat::core
