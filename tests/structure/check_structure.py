@@ -52,25 +52,10 @@ FEATURE_EXCEPTIONS = {
 
 # (view, included file): a view reading storage or the core past the actions.
 VIEW_EXCEPTIONS = {
-    ("app/features/added_rules/ui/added_rules_view.cpp", "app/database/copies/rule_copies.h"),
     ("app/features/connection/ui/mitm_exchange_detail.h", "app/core/capture_records.h"),
-    ("app/features/connection/ui/mitm_exchange_menu.cpp", "app/core/core_handler_interface.h"),
     ("app/features/connection/ui/mitm_exchange_menu.h", "app/core/capture_records.h"),
-    ("app/features/connection/ui/requests_view.cpp", "app/core/core_handler_interface.h"),
-    ("app/features/connection/ui/requests_view.cpp", "app/core/core_method.h"),
-    ("app/features/custom_profile/ui/custom_dialers_view.cpp", "app/database/copies/proxy_copies.h"),
-    ("app/features/custom_profile/ui/custom_providers_view.cpp", "app/database/copies/profiles_copy.h"),
-    ("app/features/custom_profile/ui/custom_proxies_view.cpp", "app/database/copies/proxy_copies.h"),
-    ("app/features/custom_profile/ui/custom_rule_editor.cpp", "app/database/copies/rule_copies.h"),
-    ("app/features/custom_profile/ui/custom_rules_view.cpp", "app/database/copies/rule_copies.h"),
-    ("app/features/custom_profile/ui/icon_picker_view.cpp", "app/database/database.h"),
-    ("app/features/custom_profile/ui/icon_picker_view.cpp", "app/database/icons_dao.h"),
-    ("app/features/dashboard/ui/memory_sheet.cpp", "app/core/core_handler_interface.h"),
-    ("app/features/providers/ui/external_providers_sliver.cpp", "app/core/core_handler_interface.h"),
     ("app/features/providers/ui/external_providers_sliver.h", "app/core/external_provider.h"),
-    ("app/features/rule_providers/ui/clash_providers_view.cpp", "app/core/core_handler_interface.h"),
     ("app/features/rule_providers/ui/clash_providers_view.cpp", "app/core/core_method.h"),
-    ("app/features/rule_providers/ui/clash_providers_view.cpp", "app/database/copies/clash_providers_copy.h"),
 }
 
 # (core unit, kind): how many comparisons with the kind's name it holds.
