@@ -52,43 +52,15 @@ FEATURE_EXCEPTIONS = {
 
 # (view, included file): a view reading storage or the core past the actions.
 VIEW_EXCEPTIONS = {
-    ("app/features/added_rules/ui/added_rules_view.cpp", "app/database/copies/rule_copies.h"),
     ("app/features/connection/ui/mitm_exchange_detail.h", "app/core/capture_records.h"),
-    ("app/features/connection/ui/mitm_exchange_menu.cpp", "app/core/core_handler_interface.h"),
     ("app/features/connection/ui/mitm_exchange_menu.h", "app/core/capture_records.h"),
-    ("app/features/connection/ui/requests_view.cpp", "app/core/core_handler_interface.h"),
-    ("app/features/connection/ui/requests_view.cpp", "app/core/core_method.h"),
-    ("app/features/custom_profile/ui/custom_dialers_view.cpp", "app/database/copies/proxy_copies.h"),
-    ("app/features/custom_profile/ui/custom_providers_view.cpp", "app/database/copies/profiles_copy.h"),
-    ("app/features/custom_profile/ui/custom_proxies_view.cpp", "app/database/copies/proxy_copies.h"),
-    ("app/features/custom_profile/ui/custom_rule_editor.cpp", "app/database/copies/rule_copies.h"),
-    ("app/features/custom_profile/ui/custom_rules_view.cpp", "app/database/copies/rule_copies.h"),
-    ("app/features/custom_profile/ui/icon_picker_view.cpp", "app/database/database.h"),
-    ("app/features/custom_profile/ui/icon_picker_view.cpp", "app/database/icons_dao.h"),
-    ("app/features/dashboard/ui/memory_sheet.cpp", "app/core/core_handler_interface.h"),
-    ("app/features/providers/ui/external_providers_sliver.cpp", "app/core/core_handler_interface.h"),
     ("app/features/providers/ui/external_providers_sliver.h", "app/core/external_provider.h"),
-    ("app/features/rule_providers/ui/clash_providers_view.cpp", "app/core/core_handler_interface.h"),
     ("app/features/rule_providers/ui/clash_providers_view.cpp", "app/core/core_method.h"),
-    ("app/features/rule_providers/ui/clash_providers_view.cpp", "app/database/copies/clash_providers_copy.h"),
 }
 
 # (core unit, kind): how many comparisons with the kind's name it holds.
 KIND_EXCEPTIONS = {
-    ("platform/core/lib/config/config.cpp", "http"): 1,
-    ("platform/core/lib/config/config.cpp", "socks5"): 1,
-    ("platform/core/lib/config/config.cpp", "ss"): 3,
-    ("platform/core/lib/config/config.cpp", "trojan"): 2,
-    ("platform/core/lib/config/config.h", "vless"): 1,
-    ("platform/core/lib/config/config.h", "vmess"): 1,
-    ("platform/core/lib/config/group_options.cpp", "socks5"): 1,
-    ("platform/core/lib/config/group_options.cpp", "ss"): 1,
     ("platform/core/lib/inbound/listeners.cpp", "http"): 1,
-    ("platform/core/lib/inbound/socks_handshake.cpp", "socks5"): 1,
-    ("platform/core/lib/route/router.cpp", "http"): 1,
-    ("platform/core/lib/route/router.cpp", "socks5"): 1,
-    ("platform/core/lib/route/router.cpp", "ss"): 1,
-    ("platform/core/lib/route/router.cpp", "trojan"): 1,
 }
 
 INCLUDE = re.compile(r'^[ \t]*#[ \t]*include[ \t]*"([^"]+)"', re.M)
@@ -225,12 +197,9 @@ def findings(tree):
 
 def main(argv):
     if len(argv) != 2:
-        print(__doc__, file=sys.stderr)
-        return 2
+        sys.exit(__doc__)
     found = findings(read_tree(argv[1]))
-    for line in found:
-        print(line)
-    print(f"structure: {len(found)} found" if found else "structure: none")
+    print("\n".join(found + [f"structure: {len(found)} found" if found else "structure: none"]))
     return 1 if found else 0
 
 

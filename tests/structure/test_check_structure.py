@@ -15,6 +15,7 @@ import check_structure  # noqa: E402
 
 DASHBOARD_CARD = "app/features/dashboard/ui/profiles_card.cpp"
 ROUTER = "platform/core/lib/route/router.cpp"
+LISTENERS = "platform/core/lib/inbound/listeners.cpp"
 
 
 def append(path, text):
@@ -58,17 +59,17 @@ CASES = [
      "dialogs.cpp: a view includes app/core/core_method.h"),
     ("a feature's logic including the database", append("app/features/dashboard/live_status.cpp", '#include "app/database/database.h"\n'), None),
     ("a listed view exception gone",
-     replace("app/features/dashboard/ui/memory_sheet.cpp", '#include "app/core/core_handler_interface.h"\n', ""),
-     "memory_sheet.cpp: the listed exception include of app/core/core_handler_interface.h no longer occurs"),
+     replace("app/features/rule_providers/ui/clash_providers_view.cpp", '#include "app/core/core_method.h"\n', ""),
+     "clash_providers_view.cpp: the listed exception include of app/core/core_method.h no longer occurs"),
     ("a core unit testing a kind", append(ROUTER, 'bool f(const std::string& kind) { return kind == "ss"; }\n'),
-     "router.cpp: compares with the upstream kind \"ss\" 2 times (listed: 1)"),
+     "router.cpp: compares with the upstream kind \"ss\" 1 times (listed: 0)"),
     ("a new core unit testing a kind the other way round", add("platform/core/lib/inbound_kind.cpp", 'bool f(const std::string& t) { return "tuic" != t; }\n'),
      "inbound_kind.cpp: compares with the upstream kind \"tuic\" 1 times (listed: 0)"),
     ("a kind's own unit under outbound/", add("platform/core/lib/outbound/snell.cpp", 'bool f(const std::string& t) { return t == "snell"; }\n'), None),
     ("a provider's vehicle, a word like a kind", add("platform/core/lib/vehicle.cpp", 'bool f(const P& p) { return p.vehicle == "http"; }\n'), None),
     ("a longer word beginning with a kind", add("platform/core/lib/scheme.cpp", 'bool f(const std::string& s) { return s == "https"; }\n'), None),
-    ("a kind test taken out without the list lowered", replace(ROUTER, 'if (type == "socks5") return "Socks5";', ""),
-     "router.cpp: compares with \"socks5\" 0 times, the list says 1; lower it"),
+    ("a kind test taken out without the list lowered", replace(LISTENERS, 'def.type == "http" ?', 'def.type.empty() ?'),
+     "listeners.cpp: compares with \"http\" 0 times, the list says 1; lower it"),
     ("the table of parent pages gone", replace(check_structure.DOC, "### Parent and child pages", "### Pages"),
      'no table under a heading "Parent and child pages"'),
 ]

@@ -5,16 +5,13 @@
 #include "app/features/profiles/exit_targets.h"
 #include "app/providers/actions/profiles_environment.h"
 #include "app/providers/custom_profile_state.h"
+#include "app/providers/copy_edits.h"
 
 namespace ov {
 
 namespace {
 
 Profiles& profilesCopy(ProviderContainer& container) { return *container.read(profilesEnvironmentProvider)->profiles; }
-
-ProfileRules* rulesCopy(ProviderContainer& container, qint64 profileId) {
-  return container.notifier(profileRulesProvider(profileId)).copy();
-}
 
 }  // namespace
 
@@ -35,21 +32,21 @@ void setProfileExitTarget(ProviderContainer& container, qint64 profileId, const 
 }
 
 void putProfileRule(ProviderContainer& container, qint64 profileId, const Rule& rule) {
-  if (ProfileRules* copy = rulesCopy(container, profileId)) copy->put(rule);
+  RuleListEdits::ofProfile(container, profileId).put(rule);
 }
 
 void putProfileRules(ProviderContainer& container, qint64 profileId, QList<Rule> rules) {
-  if (ProfileRules* copy = rulesCopy(container, profileId)) copy->putAll(std::move(rules));
+  RuleListEdits::ofProfile(container, profileId).putAll(std::move(rules));
 }
 
 void deleteProfileRules(ProviderContainer& container, qint64 profileId, const QSet<qint64>& ruleIds) {
   if (ruleIds.isEmpty()) return;
-  if (ProfileRules* copy = rulesCopy(container, profileId)) copy->delAll(QList<qint64>(ruleIds.begin(), ruleIds.end()));
+  RuleListEdits::ofProfile(container, profileId).deleteAll(QList<qint64>(ruleIds.begin(), ruleIds.end()));
 }
 
 void moveProfileRule(ProviderContainer& container, qint64 profileId, int from, int to) {
   if (from == to) return;
-  if (ProfileRules* copy = rulesCopy(container, profileId)) copy->order(from, to);
+  RuleListEdits::ofProfile(container, profileId).order(from, to);
 }
 
 void setGlobalRuleApplies(ProviderContainer& container, qint64 profileId, qint64 ruleId, bool applies) {

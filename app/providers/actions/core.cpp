@@ -1,7 +1,10 @@
 #include "app/providers/actions/core.h"
 
+#include <stdexcept>
+
 #include "app/common/exception.h"
 #include "app/common/print.h"
+#include "app/core/core_handler_interface.h"
 #include "app/core/core_method.h"
 #include "app/core/desktop/core_service.h"
 #include "app/providers/actions/setup.h"
@@ -168,6 +171,45 @@ QCoro::Task<void> CoreAction::reportNetworkChange() {
   if (failure)
     commonPrint().log(QStringLiteral("reportNetworkChange error: ") + compactError(failure),
                       coreFailureLogLevel(failure));
+}
+
+QCoro::Task<void> CoreAction::forceGc() {
+  const auto handler = container().read(coreHandlerProvider);
+  co_await handler->forceGc();
+}
+
+QCoro::Task<void> CoreAction::closeConnection(QString id) {
+  const auto handler = container().read(coreHandlerProvider);
+  co_await handler->closeConnection(std::move(id));
+}
+
+QCoro::Task<void> CoreAction::closeConnections() {
+  const auto handler = container().read(coreHandlerProvider);
+  co_await handler->closeConnections();
+}
+
+QCoro::Task<QString> CoreAction::dumpRuleSet(QString path) {
+  const auto handler = container().read(coreHandlerProvider);
+  co_return co_await handler->dumpRuleSet(std::move(path));
+}
+
+QCoro::Task<std::optional<MitmBody>> CoreAction::getMitmBody(qint64 id, bool response) {
+  const auto handler = container().read(coreHandlerProvider);
+  co_return co_await handler->getMitmBody(id, response);
+}
+
+QCoro::Task<bool> CoreAction::clearDnsCache() {
+  const auto handler = container().read(coreHandlerProvider);
+  try {
+    if (!handler) throw std::runtime_error("no core handler");
+    QCoro::Task<void> clearing = handler->clearDnsCache();
+    co_await std::move(clearing);
+    co_return true;
+  } catch (const std::exception&) {
+    const std::exception_ptr error = std::current_exception();
+    commonPrint().log(QStringLiteral("clearDnsCache error: ") + compactError(error), coreFailureLogLevel(error));
+  }
+  co_return false;
 }
 
 QCoro::Task<void> CoreAction::crash() {

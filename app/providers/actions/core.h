@@ -15,6 +15,7 @@
 #include <optional>
 
 #include "app/common/future.h"
+#include "app/core/capture_records.h"
 #include "app/core/desktop/lifecycle.h"
 #include "app/enum/core_event.h"
 #include "app/providers/actions/action.h"
@@ -45,6 +46,17 @@ class CoreAction final : public Action {
   // Only a connected core is told; failures are logged.
   QCoro::Task<void> reportNetworkChange();
   QCoro::Task<void> crash();
+  // What the screens ask of the core; each fails when the core's call fails.
+  // Has the core hand its free memory back ("core.gc").
+  QCoro::Task<void> forceGc();
+  QCoro::Task<void> closeConnection(QString id);
+  QCoro::Task<void> closeConnections();
+  // A binary rule set's rules as text.
+  QCoro::Task<QString> dumpRuleSet(QString path);
+  // One side of a captured exchange; none when the core no longer holds it.
+  QCoro::Task<std::optional<MitmBody>> getMitmBody(qint64 id, bool response);
+  // Empties the core's DNS cache; false, the failure logged, when it could not.
+  QCoro::Task<bool> clearDnsCache();
 
   qint64 restartRequests() const { return _restartRequests; }
   // A restart is running; it reports the core connected before the core is initialised.

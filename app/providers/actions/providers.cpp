@@ -182,6 +182,10 @@ void ClashProvidersAction::delProvider(const ClashProvider& provider) {
   clearCache(provider);
 }
 
+void ClashProvidersAction::order(int from, int to) {
+  if (ClashProviders* copy = env().clashProviders) copy->order(from, to);
+}
+
 QCoro::Task<bool> ClashProvidersAction::syncRemote(ClashProvider provider) {
   const ClashProvider result = co_await compile(provider, true);
   if (result == provider) co_return true;

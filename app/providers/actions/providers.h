@@ -36,6 +36,8 @@ class ClashProvidersAction final : public Action {
   QCoro::Task<ClashProvider> putProvider(ClashProvider provider, std::optional<QByteArray> content = std::nullopt,
                                          std::optional<ClashProvider> previous = std::nullopt, bool refresh = false);
   void delProvider(const ClashProvider& provider);
+  // Moves the stored provider at `from` to `to`.
+  void order(int from, int to);
   // Downloads and compiles again; true when the stored record did not change.
   QCoro::Task<bool> syncRemote(ClashProvider provider);
   // The stored remote provider whose compiled or raw file the core's provider loads.

@@ -220,16 +220,20 @@ QCoro::Task<void> SystemAction::_savePreferencesSafely() {
 // ---------------------------------------------------------------------------------------------
 // Toggles
 
-void SystemAction::updateSystemProxy() {
-  container().notifier(networkSettingProvider).update([](NetworkProps p) {
-    p.systemProxy = !p.systemProxy;
+void SystemAction::updateSystemProxy() { setSystemProxy(!container().read(networkSettingProvider).systemProxy); }
+
+void SystemAction::updateTun() { setTun(!container().read(patchClashConfigProvider).tun.enable); }
+
+void SystemAction::setSystemProxy(bool on) {
+  container().notifier(networkSettingProvider).update([on](NetworkProps p) {
+    p.systemProxy = on;
     return p;
   });
 }
 
-void SystemAction::updateTun() {
-  container().notifier(patchClashConfigProvider).update([](PatchClashConfig p) {
-    p.tun.enable = !p.tun.enable;
+void SystemAction::setTun(bool on) {
+  container().notifier(patchClashConfigProvider).update([on](PatchClashConfig p) {
+    p.tun.enable = on;
     return p;
   });
 }

@@ -110,8 +110,12 @@ class SystemAction final : public Action {
   QCoro::Task<void> savePreferences();
   QCoro::Task<void> _savePreferencesSafely();
 
+  // Each turns its switch the other way.
   void updateSystemProxy();
   void updateTun();
+  // Each writes its switch alone: the network settings' system proxy, the patched configuration's TUN.
+  void setSystemProxy(bool on);
+  void setTun(bool on);
   void updateAutoLaunch();
   QCoro::Task<void> updateVisible();
   void copyProxyEnv();

@@ -6,7 +6,6 @@
 #include "app/common/ui/null_status_illustrations.h"
 #include "app/common/ui/scaffold/scaffold.h"
 #include "app/common/ui/scaffold/scaffold_search.h"
-#include "app/database/copies/rule_copies.h"
 #include "app/features/added_rules/added_rules_selection.h"
 #include "app/common/ui/form/list_editor_add_action.h"
 #include "app/common/ui/form/rule_form.h"
@@ -15,6 +14,7 @@
 #include "app/models/custom_profile_data.h"
 #include "app/providers/custom_profile_state.h"
 #include "app/providers/global_state.h"
+#include "app/providers/copy_edits.h"
 #include "app/tavik_ui/lists/item_positions.h"
 #include "app/tavik_ui/lists/tavik_list.h"
 #include "app/tavik_ui/lists/tavik_reorderable_list.h"
@@ -31,7 +31,7 @@ using tk::WidgetRef;
 
 namespace {
 
-GlobalRules* globalRulesCopyOfView() { return globalState().container().notifier(globalRulesProvider).copy(); }
+RuleListEdits globalRulesOfView() { return RuleListEdits::global(globalState().container()); }
 
 }  // namespace
 
@@ -76,7 +76,7 @@ void AddedRulesViewState::handleDelete() {
     // The visible rules at confirmation: the list may have changed while the question was open.
     const QSet<qint64> gone = visibleSelectedRules(_selection, _visible);
     if (gone.isEmpty()) return;
-    if (GlobalRules* copy = globalRulesCopyOfView()) copy->delAll(QList<qint64>(gone.begin(), gone.end()));
+    globalRulesOfView().deleteAll(QList<qint64>(gone.begin(), gone.end()));
     setState([&] { _selection.subtract(gone); });
   });
 }
@@ -86,14 +86,14 @@ void AddedRulesViewState::handleAddOrUpdate(std::optional<Rule> rule) {
   _guard.then(tavik::showFormSheet(context(), [rule, exits](tk::BuildContext&) -> WidgetRef { return tk::make<RuleForm>(rule, exits); }),
               [](const tk::RouteResult& r) {
                 if (const Rule* done = std::any_cast<Rule>(&r))
-                  if (GlobalRules* copy = globalRulesCopyOfView()) copy->put(*done);
+                  globalRulesOfView().put(*done);
               });
 }
 
 void AddedRulesViewState::handleQuickActions() {
   auto add = _guard.bind([](QList<Rule> rules) {
     if (rules.isEmpty()) return;
-    if (GlobalRules* copy = globalRulesCopyOfView()) copy->putAll(std::move(rules));
+    globalRulesOfView().putAll(std::move(rules));
   });
   showNestedSheet<bool>(context(), [add](tk::BuildContext&) -> WidgetRef { return tk::make<RulePresetSheet>(add); });
 }
@@ -131,7 +131,7 @@ WidgetRef AddedRulesViewState::build(tk::BuildContext& context) {
   } else {
     auto reorderable = tk::make<tavik::TavikReorderableListView>(count, row, [](int from, int to) {
       if (from == to) return;
-      if (GlobalRules* copy = globalRulesCopyOfView()) copy->order(from, to);
+      globalRulesOfView().order(from, to);
     });
     reorderable->itemExtent = extent;
     reorderable->controller = _scrollController;

@@ -7,11 +7,11 @@
 #include "app/common/ui/dialogs.h"
 #include "app/common/ui/openers.h"
 #include "app/common/ui/state_scope.h"
-#include "app/core/core_handler_interface.h"
 #include "app/features/connection/mitm_exports.h"
 #include "app/manager/platform_choosers.h"
 #include "app/models/mitm_modules/writers.h"
 #include "app/models/path_glyph.h"
+#include "app/providers/actions/core.h"
 #include "app/providers/config.h"
 #include "app/providers/global_state.h"
 #include "app/providers/mitm.h"
@@ -37,7 +37,7 @@ SharedFuture<T> mitmMenuFuture(const tk::Future<T>& future) {
   return done.future();
 }
 
-std::shared_ptr<CoreHandlerInterface> mitmMenuCore() { return globalState().container().read(coreHandlerProvider); }
+std::shared_ptr<CoreAction> mitmMenuCore() { return globalState().container().read(coreActionProvider); }
 
 // The warning before the first copy or export of a run; true when it may go on.
 QCoro::Task<bool> mitmExportWarnedOrAsk(QString confirmText) {

@@ -5,12 +5,11 @@
 #include "app/common/ui/dialogs.h"
 #include "app/common/ui/nested_sheet.h"
 #include "app/common/ui/scaffold/scaffold.h"
-#include "app/core/core_handler_interface.h"
-#include "app/core/core_method.h"
 #include "app/features/connection/http_segment_flag.h"
 #include "app/features/connection/ui/requests_parts.h"
 #include "app/features/connection/ui/tracker_clock.h"
 #include "app/models/connection_query.h"
+#include "app/providers/actions/core.h"
 #include "app/providers/app_state.h"
 #include "app/providers/config.h"
 #include "app/providers/global_state.h"
@@ -422,7 +421,7 @@ void _RequestsViewState::_hideHost(const TrackerInfo& info) {
 }
 
 void _RequestsViewState::_closeConnection(const TrackerInfo& info) {
-  _close({info.id}, [handler = container().read(coreHandlerProvider), id = info.id] { return handler->closeConnection(id); });
+  _close({info.id}, [core = container().read(coreActionProvider), id = info.id] { return core->closeConnection(id); });
 }
 
 void _RequestsViewState::_closeActiveConnections() {
@@ -440,7 +439,7 @@ void _RequestsViewState::_closeActiveConnections() {
       open.append(c.id);
       return true;
     });
-    _close(std::move(open), [handler = container().read(coreHandlerProvider)] { return handler->closeConnections(); });
+    _close(std::move(open), [core = container().read(coreActionProvider)] { return core->closeConnections(); });
   });
 }
 
@@ -461,22 +460,14 @@ void _RequestsViewState::_close(QList<QString> ids, std::function<QCoro::Task<vo
 }
 
 void _RequestsViewState::_clearDnsCache() {
-  [](tavik::ViewGuard::Token token, std::shared_ptr<CoreHandlerInterface> handler) -> QCoro::Task<void> {
-    bool cleared = false;
-    try {
-      if (!handler) throw std::runtime_error("no core handler");
-      QCoro::Task<void> clearing = handler->clearDnsCache();
-      co_await std::move(clearing);
-      cleared = true;
-    } catch (const std::exception&) {
-      const std::exception_ptr error = std::current_exception();
-      commonPrint().log(QStringLiteral("clearDnsCache error: ") + compactError(error), coreFailureLogLevel(error));
-    }
+  [](tavik::ViewGuard::Token token, std::shared_ptr<CoreAction> core) -> QCoro::Task<void> {
+    QCoro::Task<bool> clearing = core->clearDnsCache();
+    const bool cleared = co_await std::move(clearing);
     if (!token) co_return;
     const AppLocalizations t = currentAppLocalizations();
     dialogs().showBanner(cleared ? t.dnsCacheCleared() : t.clearDnsCacheFailed(),
                          cleared ? tavik::BannerLevel::success : tavik::BannerLevel::error);
-  }(_guard.token(), container().read(coreHandlerProvider));
+  }(_guard.token(), container().read(coreActionProvider));
 }
 
 // ---- building

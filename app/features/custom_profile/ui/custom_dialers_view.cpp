@@ -4,10 +4,10 @@
 #include "app/common/ui/null_status_illustrations.h"
 #include "app/common/ui/scaffold/scaffold.h"
 #include "app/common/ui/state_scope.h"
-#include "app/database/copies/proxy_copies.h"
 #include "app/features/custom_profile/custom_dialers_logic.h"
 #include "app/features/custom_profile/ui/custom_rule_choice.h"
 #include "app/common/ui/form/custom_issue_views.h"
+#include "app/providers/copy_edits.h"
 #include "app/providers/custom_profile_state.h"
 #include "app/tavik_ui/lists/item_positions.h"
 #include "app/tavik_ui/lists/tavik_list.h"
@@ -45,9 +45,7 @@ void CustomProxyDialersViewState::handleSelect(const CustomProxy& proxy) {
   auto page = tk::make<CustomChoicePage>(t.dialerProxy(), sections, current);
   page->labelOf = [none = t.none()](const QString& value) { return value.isEmpty() ? none : value; };
   page->onChosen = _guard.bind([this, proxyId = proxy.id](const QString& chosen) {
-    ProviderContainer& c = StateScope::containerOf(context());
-    if (ProxyDialers* dialers = c.notifier(profileDialersProvider(widget().profileId)).copy())
-      dialers->set(proxyId, customDialerValueOf(chosen));
+    setProxyDialer(StateScope::containerOf(context()), widget().profileId, proxyId, customDialerValueOf(chosen));
   });
   showCustomChoice(context(), page);
 }

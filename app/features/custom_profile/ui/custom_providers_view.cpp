@@ -13,7 +13,6 @@
 #include "app/providers/actions/profiles_environment.h"
 #include "app/providers/custom_profile_state.h"
 #include "app/providers/profile_state.h"
-#include "app/database/copies/profiles_copy.h"
 #include "app/tavik_ui/buttons/buttons.h"
 #include "app/tavik_ui/buttons/tonal_button.h"
 #include "app/tavik_ui/icons/glyph_painter.h"

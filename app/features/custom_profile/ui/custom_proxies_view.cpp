@@ -7,7 +7,6 @@
 #include "app/common/ui/null_status_illustrations.h"
 #include "app/common/ui/scaffold/scaffold.h"
 #include "app/common/ui/scaffold/scaffold_search.h"
-#include "app/database/copies/proxy_copies.h"
 #include "app/features/custom_profile/custom_proxies_list.h"
 #include "app/features/custom_profile/share_links.h"
 #include "app/features/custom_profile/ui/custom_proxies_item.h"
@@ -17,8 +16,8 @@
 #include "app/common/ui/form/rule_item.h"
 #include "app/l10n/locale.h"
 #include "app/models/share_link.h"
+#include "app/providers/actions/custom_proxies.h"
 #include "app/providers/actions/import.h"
-#include "app/providers/actions/profiles_environment.h"
 #include "app/providers/actions/providers.h"
 #include "app/providers/config.h"
 #include "app/providers/custom_profile_state.h"
@@ -39,7 +38,9 @@ using tk::WidgetRef;
 
 namespace {
 
-CustomProxies* customProxiesCopyOfView() { return globalState().container().read(profilesEnvironmentProvider)->customProxies; }
+std::shared_ptr<CustomProxiesAction> customProxiesActionOfView() {
+  return globalState().container().read(customProxiesActionProvider);
+}
 
 }  // namespace
 
@@ -113,7 +114,7 @@ QCoro::Task<void> CustomProxiesViewState::deleteProxies(QSet<qint64> ids, QSet<q
   auto asking = awaitable(dialogs().showMessage(message, options));
   const std::optional<bool> ok = co_await asking;
   if (ok != true || !token) co_return;
-  if (CustomProxies* copy = customProxiesCopyOfView()) copy->delAll(QList<qint64>(ids.begin(), ids.end()));
+  customProxiesActionOfView()->deleteAll(QList<qint64>(ids.begin(), ids.end()));
   setState([&] { _selected = rest; });
 }
 
@@ -123,7 +124,7 @@ void CustomProxiesViewState::handleAddOrUpdate(std::optional<CustomProxy> proxy)
 
 void CustomProxiesViewState::handleReorder(int from, int to) {
   if (from == to) return;
-  if (CustomProxies* copy = customProxiesCopyOfView()) copy->order(from, to);
+  customProxiesActionOfView()->order(from, to);
 }
 
 void CustomProxiesViewState::handleQuickEdit() {
@@ -165,7 +166,7 @@ QCoro::Task<void> CustomProxiesViewState::openQuickEdit(QList<CustomProxy> proxi
       const std::optional<bool> ok = co_await asking;
       if (ok != true) throw QuickEditCancelled();
     }
-    if (CustomProxies* copy = customProxiesCopyOfView()) copy->setAll(std::move(next));
+    customProxiesActionOfView()->setAll(std::move(next));
   };
   showQuickEdit(context(), std::move(apply), ShareLinkEdit::textOf(links), t.proxies(), t.shareLinksInvalid(),
                 Language::text, EditorSchema::shareLinks);

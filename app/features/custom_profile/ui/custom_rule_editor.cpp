@@ -6,7 +6,6 @@
 #include "app/common/ui/dialogs.h"
 #include "app/common/ui/rows/list_item.h"
 #include "app/common/ui/small_pieces.h"
-#include "app/database/copies/rule_copies.h"
 #include "app/features/custom_profile/custom_rules_logic.h"
 #include "app/features/custom_profile/ui/custom_rule_choice.h"
 #include "app/common/form/custom_issue_text.h"
@@ -17,6 +16,7 @@
 #include "app/common/ui/entry_dialog.h"
 #include "app/providers/custom_profile_state.h"
 #include "app/providers/profile_state.h"
+#include "app/providers/copy_edits.h"
 #include "app/tavik_ui/icons/glyph_painter.h"
 #include "app/tavik_ui/lists/sections.h"
 #include "app/tavik_ui/theme/context_lookups.h"
@@ -30,10 +30,6 @@ namespace ov {
 using tk::WidgetRef;
 
 namespace {
-
-ProfileRules* customRuleEditorRulesOf(ProviderContainer& container, qint64 profileId) {
-  return container.notifier(profileRulesProvider(profileId)).copy();
-}
 
 // A row that opens a choice: the value on one line (the whole of it as a tooltip) and a chevron,
 // both in the error colour while the row is invalid, with the problem's info button in front.
@@ -75,7 +71,7 @@ std::optional<QString> _handleSaveRule(tk::BuildContext& context, ProviderContai
   Rule rule = container.read(ruleProvider);
   if (std::optional<QString> error = _ruleSaveError(context, rule)) return error;
   if (rule.id == -1) rule.id = Snowflake::buildId();
-  if (ProfileRules* rules = customRuleEditorRulesOf(container, profileId)) rules->put(rule);
+  RuleListEdits::ofProfile(container, profileId).put(rule);
   return std::nullopt;
 }
 
@@ -133,7 +129,7 @@ void _AddOrEditRuleViewState::handleDelete() {
   _guard.then(dialogs().showMessage(t.deleteTip(t.rule()), options), [this](const std::optional<bool>& ok) {
     if (ok != true) return;
     const qint64 id = rule().id;
-    if (ProfileRules* rules = customRuleEditorRulesOf(container(), profileId())) rules->delAll({id});
+    RuleListEdits::ofProfile(container(), profileId()).deleteAll({id});
     // After the frame in which the question has left: closing the sheet pops the top route.
     tk::Scheduler::instance().addPostFrameCallback(
         _guard.bind([this](tk::Duration) { tavik::BuildContextExtension::safeNestedPop(context()); }));

@@ -6,7 +6,6 @@
 #include "app/common/ui/dialogs.h"
 #include "app/common/ui/nested_sheet.h"
 #include "app/common/ui/state_scope.h"
-#include "app/database/copies/rule_copies.h"
 #include "app/features/custom_profile/custom_rules_logic.h"
 #include "app/features/custom_profile/ui/custom_rule_editor.h"
 #include "app/common/ui/glyphs/dashboard_glyphs.h"
@@ -18,6 +17,7 @@
 #include "app/l10n/locale.h"
 #include "app/models/rule_search_text.h"
 #include "app/providers/custom_profile_state.h"
+#include "app/providers/copy_edits.h"
 #include "app/tavik_ui/measure/measure.h"
 
 namespace ov {
@@ -26,8 +26,8 @@ using tk::WidgetRef;
 
 std::unique_ptr<tk::StateBase> CustomRulesView::createState() const { return std::make_unique<CustomRulesViewState>(); }
 
-ProfileRules* CustomRulesViewState::rules() const {
-  return StateScope::containerOf(context()).notifier(profileRulesProvider(widget().profileId)).copy();
+RuleListEdits CustomRulesViewState::rules() const {
+  return RuleListEdits::ofProfile(StateScope::containerOf(context()), widget().profileId);
 }
 
 void CustomRulesViewState::handleAddOrUpdate(std::optional<Rule> rule) {
@@ -36,18 +36,17 @@ void CustomRulesViewState::handleAddOrUpdate(std::optional<Rule> rule) {
 
 void CustomRulesViewState::handleReorder(int from, int to) {
   if (from == to) return;
-  if (ProfileRules* copy = rules()) copy->order(from, to);
+  rules().order(from, to);
 }
 
 std::optional<QuickEditApply> CustomRulesViewState::quickEditApply() {
-  ProfileRules* copy = rules();
-  if (!copy || copy->status() != CopyStatus::data) return std::nullopt;
+  const std::optional<QList<Rule>> current = rules().loaded();
+  if (!current) return std::nullopt;
   ProviderContainer* container = &StateScope::containerOf(context());
-  return [container, profileId = widget().profileId, current = copy->value()](QString text) -> QCoro::Task<void> {
+  return [container, profileId = widget().profileId, current = *current](QString text) -> QCoro::Task<void> {
     CustomRulesTextResult result = customRulesFromText(text, current, currentAppLocalizations());
     if (result.error) throw MessageException(*result.error);
-    if (ProfileRules* target = container->notifier(profileRulesProvider(profileId)).copy())
-      target->setAll(std::move(result.rules));
+    RuleListEdits::ofProfile(*container, profileId).setAll(std::move(result.rules));
     co_return;
   };
 }
@@ -56,28 +55,29 @@ void CustomRulesViewState::handleQuickEdit() {
   std::optional<QuickEditApply> apply = quickEditApply();
   if (!apply) return;
   const AppLocalizations t = AppLocalizations::of(context());
-  showQuickEdit(context(), *apply, encodeRuleList(rules()->value()), t.rule(), t.ruleListInvalid(), Language::yaml,
+  showQuickEdit(context(), *apply, encodeRuleList(rules().loaded().value_or(QList<Rule>{})), t.rule(), t.ruleListInvalid(), Language::yaml,
                 EditorSchema::rules);
 }
 
 void CustomRulesViewState::handleQuickActions() {
   auto add = _guard.bind([this](QList<Rule> chosen) {
     if (chosen.isEmpty()) return;
-    if (ProfileRules* copy = rules()) copy->putAll(std::move(chosen));
+    rules().putAll(std::move(chosen));
   });
   showNestedSheet<bool>(context(), [add](tk::BuildContext&) -> WidgetRef { return tk::make<RulePresetSheet>(add); });
 }
 
 void CustomRulesViewState::handleDelete(const QSet<qint64>& ids) {
   if (ids.isEmpty()) return;
-  if (ProfileRules* copy = rules()) copy->delAll(QList<qint64>(ids.begin(), ids.end()));
+  rules().deleteAll(QList<qint64>(ids.begin(), ids.end()));
 }
 
 void CustomRulesViewState::handleDuplicate(const QSet<qint64>& ids) {
-  ProfileRules* copy = rules();
-  if (!copy || copy->status() != CopyStatus::data) return;
-  const QHash<qint64, Rule> copies = duplicatedCustomRules(copy->value(), ids, [] { return Snowflake::buildId(); });
-  if (!copies.isEmpty()) copy->insertAfterEach(copies);
+  const RuleListEdits edits = rules();
+  const std::optional<QList<Rule>> current = edits.loaded();
+  if (!current) return;
+  const QHash<qint64, Rule> copies = duplicatedCustomRules(*current, ids, [] { return Snowflake::buildId(); });
+  if (!copies.isEmpty()) edits.insertAfterEach(copies);
 }
 
 void CustomRulesViewState::handleConfirmDelete(const Rule& rule) {

@@ -10,13 +10,12 @@
 
 #include "app/common/ui/form/quick_edit.h"
 #include "app/models/rule.h"
+#include "app/providers/copy_edits.h"
 #include "app/tavik_ui/guard/view_guard.h"
 #include "app/tavik_ui/popups/popup_menu.h"
 #include "toolkit/widgets/component.h"
 
 namespace ov {
-
-class ProfileRules;
 
 class CustomRulesView final : public tk::StatefulWidget {
  public:
@@ -48,7 +47,7 @@ class CustomRulesViewState final : public tk::State<CustomRulesView> {
   std::vector<tavik::PopupMenuItem> menuItems(const Rule& rule);
 
  private:
-  ProfileRules* rules() const;
+  RuleListEdits rules() const;
   quint64 _dataRevision = 0;  // raised by every change of the profile's data
   tavik::ViewGuard _guard{this};
 };

@@ -14,11 +14,10 @@
 #include "app/common/ui/scaffold/scaffold_search.h"
 #include "app/common/ui/state_scope.h"
 #include "app/common/ui/target_icon.h"
-#include "app/database/database.h"
-#include "app/database/icons_dao.h"
 #include "app/features/custom_profile/icon_picker_sources.h"
 #include "app/providers/copy_values.h"
 #include "app/providers/global_state.h"
+#include "app/providers/icon_records.h"
 #include "app/providers/stored_lists.h"
 #include "app/tavik_ui/forms/input_dialog.h"
 #include "app/tavik_ui/guard/view_guard.h"
@@ -43,8 +42,6 @@ IconNameMatcher& sharedIconNameMatcher() {
   static IconNameMatcher matcher = [](QList<QString> names, QString query) { return matchIconNames(names, query); };
   return matcher;
 }
-
-std::optional<CopyStorage> iconPickerStorage() { return globalState().container().read(copyStorageProvider); }
 
 WidgetRef iconPickerOneLine(const QString& text, tk::TextStyle style) {
   auto t = tk::make<tk::Text>(text, style);
@@ -101,17 +98,12 @@ struct IconSourcesKey {
 class _IconPickerViewState final : public tk::State<IconPickerView> {
  public:
   void initState() override {
-    const std::optional<CopyStorage> storage = iconPickerStorage();
-    if (!storage || !storage->database) {
+    std::optional<QCoro::Task<QList<QString>>> reading = storedIconUrls(globalState().container());
+    if (!reading) {
       _records = QList<QString>{};
       return;
     }
-    _guard.run(storage->database->run([](SqliteConnection& c) {
-      QList<QString> urls;
-      for (const IconRecord& r : IconRecordsDao::query(c)) urls.append(r.url);
-      return urls;
-    }),
-               [this](QList<QString> urls) { setState([&] { _records = std::move(urls); }); });
+    _guard.run(std::move(*reading), [this](QList<QString> urls) { setState([&] { _records = std::move(urls); }); });
   }
 
   WidgetRef build(tk::BuildContext& context) override {
@@ -274,9 +266,8 @@ class _IconPickerViewState final : public tk::State<IconPickerView> {
     _guard.then(dialogs().showMessage(t.deleteTip(iconLabelOf(icon, t.localImage())), options),
                 [this, url](const std::optional<bool>& ok) {
                   if (ok != true) return;
-                  if (const std::optional<CopyStorage> storage = iconPickerStorage(); storage && storage->database)
-                    _guard.run(storage->database->run([url](SqliteConnection& c) { return IconRecordsDao::del(c, url); }),
-                               [](qint64) {});
+                  if (std::optional<QCoro::Task<qint64>> deleting = deleteStoredIcon(StateScope::containerOf(context()), url))
+                    _guard.run(std::move(*deleting), [](qint64) {});
                   setState([&] {
                     if (_records) _records->removeAll(url);
                   });

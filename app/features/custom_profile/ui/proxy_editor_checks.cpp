@@ -12,8 +12,8 @@
 #include "app/common/ui/form/nested_form_sheet.h"
 #include "app/l10n/locale.h"
 #include "app/models/custom_profile_checks.h"
+#include "app/providers/actions/custom_proxies.h"
 #include "app/providers/actions/import.h"
-#include "app/providers/actions/profiles_environment.h"
 #include "app/providers/config.h"
 #include "app/providers/custom_profile_state.h"
 #include "app/tavik_ui/theme/context_lookups.h"
@@ -133,7 +133,7 @@ QCoro::Task<bool> _EditCustomProxyViewState::saveCustomProxy(std::function<void(
     if (!(edited() == proxy)) continue;  // changed during the waits: check what is there now
     if (issues.isEmpty()) {
       if (proxy.id == -1) proxy.id = snowflake().id();
-      scope().read(profilesEnvironmentProvider)->customProxies->put(proxy);
+      scope().read(customProxiesActionProvider)->put(proxy);
       setEdited(proxy);
       co_return true;
     }
@@ -193,7 +193,7 @@ QCoro::Task<void> _EditCustomProxyViewState::handleDelete() {
   auto asking = awaitable(dialogs().showMessage(text, options));
   const std::optional<bool> answer = co_await asking;
   if (answer != true || !alive) co_return;
-  scope().read(profilesEnvironmentProvider)->customProxies->delAll({id});
+  scope().read(customProxiesActionProvider)->deleteAll({id});
   closeWhenOnTop();
 }
 

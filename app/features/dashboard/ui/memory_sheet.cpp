@@ -9,12 +9,12 @@
 #include "app/common/ui/rows/list_item.h"
 #include "app/common/ui/scaffold/scaffold.h"
 #include "app/common/ui/state_scope.h"
-#include "app/core/core_handler_interface.h"
 #include "app/common/ui/polling/active_polling.h"
 #include "app/features/dashboard/ui/dashboard_style.h"
 #include "app/features/dashboard/ui/memory_bar.h"
 #include "app/models/common/traffic.h"
 #include "app/models/path_glyph.h"
+#include "app/providers/actions/core.h"
 #include "app/providers/config.h"
 #include "app/tavik_ui/guard/view_guard.h"
 #include "app/tavik_ui/lists/list_header.h"
@@ -156,8 +156,8 @@ class MemorySheetState final : public ActivePollingMixin<tk::State<MemorySheet>>
   QCoro::Task<qint64> release() {
     const MemorySnapshot before = _snapshot;
     auto token = _guard.token();
-    const std::shared_ptr<CoreHandlerInterface> handler = StateScope::containerOf(context()).read(coreHandlerProvider);
-    co_await handler->forceGc();
+    const std::shared_ptr<CoreAction> core = StateScope::containerOf(context()).read(coreActionProvider);
+    co_await core->forceGc();
     if (!token) co_return 0;
     std::optional<MemorySnapshot> after = co_await readMemorySnapshot(StateScope::containerOf(context()), widget().appBytes);
     if (!after || !token) co_return 0;

@@ -8,6 +8,7 @@
 #include "app/features/dashboard/ui/dashboard_density_scope.h"
 #include "app/common/ui/glyphs/dashboard_glyphs.h"
 #include "app/features/dashboard/ui/dashboard_switch.h"
+#include "app/providers/actions/system.h"
 #include "app/providers/config.h"
 #include "toolkit/widgets/basic.h"
 #include "toolkit/widgets/builders.h"
@@ -40,19 +41,10 @@ struct Shown {
   bool operator==(const Shown&) const = default;
 };
 
-// Each write replaces the whole record by a copy in which only that field differs.
 void write(ProviderContainer& container, TakeoverSwitch which, bool on) {
-  if (which == TakeoverSwitch::systemProxy) {
-    container.notifier(networkSettingProvider).update([on](NetworkProps p) {
-      p.systemProxy = on;
-      return p;
-    });
-  } else {
-    container.notifier(patchClashConfigProvider).update([on](PatchClashConfig p) {
-      p.tun.enable = on;
-      return p;
-    });
-  }
+  const auto system = container.read(systemActionProvider);
+  if (which == TakeoverSwitch::systemProxy) system->setSystemProxy(on);
+  else system->setTun(on);
 }
 
 // Both rows read the same stored values; watched together so that a card rebuilds once.

@@ -11,7 +11,6 @@
 #include "app/common/ui/dialogs.h"
 #include "app/common/ui/rows/list_item.h"
 #include "app/common/ui/state_scope.h"
-#include "app/core/core_handler_interface.h"
 #include "app/common/ui/editor/editor_documents.h"
 #include "app/common/ui/editor/editor_page.h"
 #include "app/features/providers/provider_file.h"
@@ -19,6 +18,7 @@
 #include "app/manager/platform_choosers.h"
 #include "app/models/path_glyph.h"
 #include "app/orvane_api/editor_records.h"
+#include "app/providers/actions/core.h"
 #include "app/providers/actions/providers.h"
 #include "app/providers/actions/proxies.h"
 #include "app/providers/config.h"
@@ -88,7 +88,7 @@ WidgetRef providerPreviewPage(const ExternalProvider& provider, ProviderFileKind
   const QString path = provider.path.value_or(QString());
   if (kind == ProviderFileKind::ruleSet) {
     page->open = [path]() -> QCoro::Task<std::shared_ptr<tavik::CodeDocument>> {
-      const QString text = co_await globalState().container().read(coreHandlerProvider)->dumpRuleSet(path);
+      const QString text = co_await globalState().container().read(coreActionProvider)->dumpRuleSet(path);
       co_return ov::editorDocument(text);
     };
   } else {

@@ -9,9 +9,7 @@
 #include "app/common/ui/null_status_illustrations.h"
 #include "app/common/ui/rows/list_item.h"
 #include "app/common/ui/scaffold/scaffold.h"
-#include "app/core/core_handler_interface.h"
 #include "app/core/core_method.h"
-#include "app/database/copies/clash_providers_copy.h"
 #include "app/common/ui/editor/editor_documents.h"
 #include "app/common/ui/editor/editor_page.h"
 #include "app/common/ui/form/list_editor_add_action.h"
@@ -21,6 +19,7 @@
 #include "app/l10n/locale.h"
 #include "app/manager/platform_choosers.h"
 #include "app/models/path_glyph.h"
+#include "app/providers/actions/core.h"
 #include "app/providers/actions/providers.h"
 #include "app/providers/config.h"
 #include "app/providers/global_state.h"
@@ -152,7 +151,7 @@ QCoro::Task<bool> leaveRuleSetEditor(tk::BuildContext* editor, tavik::ViewGuard:
 // the core's own reason below. Any other format as its file.
 QCoro::Task<std::shared_ptr<tavik::CodeDocument>> openRuleSetPreview(ClashProvider provider) {
   if (provider.format != RuleProviderFormat::mrs) co_return co_await openEditorFile(provider.path());
-  std::shared_ptr<CoreHandlerInterface> core = globalState().container().read(coreHandlerProvider);
+  std::shared_ptr<CoreAction> core = globalState().container().read(coreActionProvider);
   QString text;
   try {
     text = co_await core->dumpRuleSet(provider.path());
@@ -373,8 +372,7 @@ WidgetRef ClashProvidersViewState::build(tk::BuildContext& context) {
       int(providers.size()), [this, providers](tk::BuildContext& c, int i) { return buildRow(c, providers, i); },
       [](int from, int to) {
         if (from == to) return;
-        if (ClashProviders* copy = globalState().container().read(profilesEnvironmentProvider)->clashProviders)
-          copy->order(from, to);
+        globalState().container().read(clashProvidersActionProvider)->order(from, to);
       });
   list->controller = _scrollController;
   list->padding = tk::EdgeInsets{16, contentTopPadding(context), 16, tavik::BuildContextExtension::bottomInset(context) + 16};
