@@ -74,6 +74,8 @@ install(FILES "${ov_linux}/${OV_APP_ID}.metainfo.xml" DESTINATION "usr/share/met
 configure_file("${ov_linux}/${OV_APP_ID}.update.policy.in" "${ov_staged}/${OV_APP_ID}.update.policy" @ONLY)
 install(FILES "${ov_staged}/${OV_APP_ID}.update.policy" DESTINATION "usr/share/polkit-1/actions")
 install(FILES "${ov_linux}/debian/copyright" DESTINATION "${OV_DOC_DIR}")
+# What lintian reports and the package keeps, each with its reason.
+install(FILES "${ov_linux}/debian/lintian-overrides" DESTINATION "usr/share/lintian/overrides" RENAME ostrel-veltra)
 # Compressed as Debian ships them: gzip -9n, no name or time stored, so the package is the same
 # from every build.
 find_program(OV_GZIP gzip REQUIRED)
@@ -91,6 +93,8 @@ foreach(page "man/OstrelVeltra.1=usr/share/man/man1" "man/OstrelVeltraHelperServ
   install(FILES "${ov_staged}/${name}.gz" DESTINATION "${destination}")
 endforeach()
 add_custom_target(package_documents ALL DEPENDS ${ov_compressed})
+# Whoever builds the program can pack it (the package test packs the tree it built).
+add_dependencies(ostrel_veltra package_documents)
 # The maintainer scripts: removing the package stops and removes the helper service the program
 # registered; an upgrade restarts it on the new program.
 foreach(script postinst prerm postrm)
@@ -108,15 +112,15 @@ set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_PACKAGING_INSTALL_PREFIX "/")
 set(CPACK_PACKAGE_FILE_NAME "OstrelVeltra-${PROJECT_VERSION}-linux-amd64")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Desktop client for a rule-based proxy core")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Desktop client for a rule-based proxy core
- Ostrel Veltra runs a rule-based proxy core on the desktop and manages what it
- does: profiles from subscription links, proxy groups with delay tests and
- automatic selection, the rules that route each connection, DNS and the system
- proxy, with a live view of connections, requests and logs.
- .
- A small privileged helper service runs the core in TUN mode for one user; it
- runs only the core whose digest it was built with. The self-update installs
- only a release whose signed checksum list and package it verifies as root.")
+# The long description below the summary line; CPack indents each line itself.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Ostrel Veltra runs a rule-based proxy core on the desktop and manages what it
+does: profiles from subscription links, proxy groups with delay tests and
+automatic selection, the rules that route each connection, DNS and the system
+proxy, with a live view of connections, requests and logs.
+.
+A small privileged helper service runs the core in TUN mode for one user; it
+runs only the core whose digest it was built with. The self-update installs
+only a release whose signed checksum list and package it verifies as root.")
 set(CPACK_PACKAGE_CONTACT "Ostrel Veltra developers <packages@ostrel-veltra.invalid>")
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://update.ostrelveltra.net/")
 set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE amd64)

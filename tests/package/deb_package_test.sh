@@ -54,7 +54,9 @@ done
 # Debian's layout: nothing in /opt, no folder of its own outside /usr, no unit of its own (the
 # helper registers the one it runs), no copy of the code font and no scheme handlers.
 if grep -q '^\./opt\|^\./lib/' "$work/list"; then fail "the package ships $(grep '^\./opt\|^\./lib/' "$work/list" | head -1)"; fi
-if grep -q '\.ttf$\|ostrel-veltra-.*\.desktop' "$work/list"; then fail "the package ships $(grep '\.ttf$\|ostrel-veltra-.*\.desktop' "$work/list" | head -1)"; fi
+if grep -v -- '->' "$work/list" | grep -q '\.ttf$\|ostrel-veltra-.*\.desktop'; then
+  fail "the package ships $(grep -v -- '->' "$work/list" | grep '\.ttf$\|ostrel-veltra-.*\.desktop' | head -1)"
+fi
 for script in postinst prerm postrm; do
   dpkg-deb --info "$deb" "$script" >/dev/null 2>&1 || fail "the package has no $script"
 done
@@ -68,11 +70,11 @@ grep -qxF 'MimeType=x-scheme-handler/clash;x-scheme-handler/clashmeta;x-scheme-h
 grep -qF "<annotate key=\"org.freedesktop.policykit.exec.path\">/usr/lib/ostrel-veltra/OstrelVeltraUpdateInstall</annotate>" \
   "$root/usr/share/polkit-1/actions/net.ostrelveltra.OstrelVeltra.update.policy" || fail "the polkit action names another program"
 # The core is the one whose digest the manifest (and the helper) holds.
-digest="$(sha256sum "$root$lib/HarbexCore" | cut -d' ' -f1)"
-grep -q "$digest" "$root$lib/manifest.json" || fail "HarbexCore differs from its manifest"
+digest="$(sha256sum "$root${lib#.}/HarbexCore" | cut -d' ' -f1)"
+grep -q "$digest" "$root${lib#.}/manifest.json" || fail "HarbexCore differs from its manifest"
 # The installed program finds the libraries beside itself, not in the build tree.
-runpath="$(readelf -d "$root$lib/OstrelVeltra" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/p')"
+runpath="$(readelf -d "$root${lib#.}/OstrelVeltra" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/p')"
 [ "$runpath" = '$ORIGIN' ] || fail "the program's run path is '$runpath'"
-answer="$("$root$lib/OstrelVeltra" --version)" || fail "--version exited with $?"
+answer="$("$root${lib#.}/OstrelVeltra" --version)" || fail "--version exited with $?"
 [ "$answer" = "OstrelVeltra $version" ] || fail "--version answered '$answer'"
 echo "package ok: $(basename "$deb")"

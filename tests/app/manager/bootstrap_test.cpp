@@ -268,7 +268,9 @@ TEST_F(BootstrapTest, TheDisclaimerIsAskedUnlessAcceptedAndARefusalExitsBeforeTh
     // What reaches the network waits for consent.
     for (const char* step : {"autoUpdateProfiles", "autoCheckUpdate"}) {
       EXPECT_EQ(services.steps.contains(step), c.coreStarted) << step;
-      if (c.recorded) EXPECT_GT(services.steps.indexOf(step), services.steps.indexOf("recordDisclaimerAccepted")) << step;
+      if (c.recorded) {
+        EXPECT_GT(services.steps.indexOf(step), services.steps.indexOf("recordDisclaimerAccepted")) << step;
+      }
     }
     if (!c.coreStarted) {
       // The exit saving the settings; the sequence ended, the app counts as attached.
