@@ -3,7 +3,7 @@
 # `apt-get install ./the.deb`, starts it under xvfb-run with a fresh home folder, registers the
 # helper's unit as the program does, purges the package and its dependencies, and checks that the
 # chroot is then as it was before the install. Runs as root; the chroot lives in .chroot of the
-# tree and is removed at the end. About 4 minutes (the bootstrap most of it). Argument: the .deb.
+# tree and is removed at the end. About 5 minutes here (4 min 27 s; the bootstrap and the dependencies' download most of it). Argument: the .deb.
 set -eu
 deb="$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
 tree="$(cd "$(dirname "$0")/../.." && pwd)"
@@ -38,14 +38,29 @@ in_root apt-get update -qq >/dev/null
 in_root apt-get install -y -qq --no-install-recommends xvfb xauth systemd >/dev/null 2>&1 || fail "installing the test's tools"
 in_root useradd --create-home tester
 
-# The system as files, their kinds and contents, and as packages; volatile parts left out.
-snapshot() {
-  in_root sh -c 'find / -xdev \( -path /proc -o -path /sys -o -path /dev -o -path /run -o -path /tmp \
-      -o -path /var/cache -o -path /var/lib/apt -o -path /var/log -o -path /var/lib/dpkg \
-      -o -path /home/tester -o -path /root \) -prune -o -print0 | sort -z |
-    xargs -0 stat -c "%A %U %G %s %n" ; find /etc -xdev -type f -print0 | sort -z | xargs -0 md5sum' >"$1"
-  in_root dpkg-query -W -f '${Package} ${Version} ${Status}\n' >>"$1"
+# The package's dependencies from Debian's mirror first: what their own maintainer scripts leave
+# (system users, generated certificates) is theirs, and the comparison is of this package alone.
+in_root apt-get satisfy -y -q "$(dpkg-deb -f "$deb" Depends), $(dpkg-deb -f "$deb" Recommends)" \
+  >"$tree/.chroot/dependencies.log" 2>&1 || { tail -20 "$tree/.chroot/dependencies.log" >&2; fail "installing the dependencies"; }
+
+# The system as files (kind, owner, size of all but folders, whose size never shrinks) and the
+# contents of /etc, and as packages; volatile parts left out.
+cat >"$chroot/tmp/snapshot" <<'SNAPSHOT'
+#!/bin/sh
+set -e
+walk() {
+  find / -xdev \( -path /proc -o -path /sys -o -path /dev -o -path /run -o -path /tmp -o -path /var/cache \
+    -o -path /var/lib/apt -o -path /var/log -o -path /var/lib/dpkg -o -path /home/tester -o -path /root \) -prune \
+    -o "$@"
 }
+{
+  walk -type d -printf '%M %u %g %p\n'
+  walk ! -type d -printf '%M %u %g %s %p\n'
+  find /etc -xdev -type f -exec md5sum {} +
+} | LC_ALL=C sort
+dpkg-query -W -f '${Package} ${Version} ${Status}\n'
+SNAPSHOT
+snapshot() { in_root sh /tmp/snapshot >"$1"; }
 snapshot "$tree/.chroot/before"
 
 cp "$deb" "$chroot/tmp/"
@@ -88,7 +103,6 @@ UNIT
 in_root systemctl enable OstrelVeltraHelperService.service >/dev/null 2>&1 || fail "enabling the helper's unit"
 
 in_root apt-get purge -y -q ostrel-veltra >"$tree/.chroot/purge.log" 2>&1 || { tail -30 "$tree/.chroot/purge.log" >&2; fail "purge"; }
-in_root apt-get autoremove --purge -y -q >>"$tree/.chroot/purge.log" 2>&1 || fail "autoremove"
 rm -f "$chroot/tmp/$(basename "$deb")"
 snapshot "$tree/.chroot/after"
 if ! diff -u "$tree/.chroot/before" "$tree/.chroot/after" >&2; then fail "the purge left the system changed (above)"; fi
