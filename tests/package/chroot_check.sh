@@ -3,7 +3,7 @@
 # `apt-get install ./the.deb`, starts it under xvfb-run with a fresh home folder, registers the
 # helper's unit as the program does, purges the package and its dependencies, and checks that the
 # chroot is then as it was before the install. Runs as root; the chroot lives in .chroot of the
-# tree and is removed at the end. About 5 minutes here (4 min 27 s; the bootstrap and the dependencies' download most of it). Argument: the .deb.
+# tree and is removed at the end. Here 80 to 200 s (the bootstrap and the dependencies' download most of it). Argument: the .deb.
 set -eu
 deb="$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
 tree="$(cd "$(dirname "$0")/../.." && pwd)"
