@@ -219,3 +219,21 @@ function(ov_lazy_libraries target)
                               PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
   target_link_libraries(${target} PRIVATE ${CMAKE_DL_LIBS})
 endfunction()
+
+# OV_SPLIT_DEBUG (the package build): ov_split_debug(TARGET...) strips each packaged program and
+# library right after it links, keeping its symbols in <file>.debug beside it (named by a debug
+# link), so the package carries none and the digest the helper builds in is the stripped core's.
+# Called in the folder that defines the target.
+option(OV_SPLIT_DEBUG "Strip the packaged programs and libraries after linking, their symbols in <file>.debug" OFF)
+function(ov_split_debug)
+  if(NOT OV_SPLIT_DEBUG)
+    return()
+  endif()
+  foreach(target IN LISTS ARGN)
+    add_custom_command(TARGET ${target} POST_BUILD
+      COMMAND ${CMAKE_OBJCOPY} --only-keep-debug $<TARGET_FILE:${target}> $<TARGET_FILE:${target}>.debug
+      COMMAND ${CMAKE_OBJCOPY} --strip-unneeded --remove-section=.comment --remove-section=.note
+              --add-gnu-debuglink=$<TARGET_FILE:${target}>.debug $<TARGET_FILE:${target}>
+      VERBATIM)
+  endforeach()
+endfunction()

@@ -234,6 +234,15 @@ QCoro::Task<void> AppEngine::boot() {
 }
 
 void AppEngine::handOff(const QStringList& arguments) {
+  // A link opened with a copy run from a build tree makes it its scheme's handler; started, not
+  // awaited.
+  const QStringList schemes = schemesToRegister(arguments, isInstalledLinuxBuild(), _registeredSchemes);
+  if (!schemes.isEmpty() && OrvaneLib::instance().isInitialized()) {
+    registerUrlSchemes(schemes, [](QString scheme) {
+      return OrvaneLib::instance().api().registerUrlScheme(std::move(scheme),
+                                                           QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath());
+    });
+  }
   const QList<QUrl> subscriptions = subscriptionsFromArguments(arguments);
   if (subscriptions.isEmpty()) return;
   // Asked in a dialog once the shell is up; the newest link replaces one still waiting.

@@ -9,6 +9,7 @@
 
 #include <QObject>
 #include <QSize>
+#include <QSet>
 #include <QStringList>
 #include <QWindow>
 
@@ -47,6 +48,7 @@ private:
   void import(const QUrl& url);
 
   QStringList _arguments;
+  QSet<QString> _registeredSchemes;  // registered by this run for links it was handed
   // Installed for the engine's life; before the view, which may draw through it.
   std::unique_ptr<tk::GlFragmentProgramLoader> _programs;
   std::unique_ptr<tk::HostWindow> _view;

@@ -207,9 +207,6 @@ QCoro::Task<void> Bootstrap::_initApp() {
     }
   };
   started([&] { s.updateTray(); });
-  started([&] { s.autoUpdateProfiles(); });
-  started([&] { s.settleUpdateDownloads(); });
-  started([&] { s.autoCheckUpdate(); });
   const AppSettingProps settings = s.appSettings();
   if (s.hasAutoLaunch()) started([&] { s.updateAutoLaunch(settings.autoLaunch); });
   if (s.hasWindow()) {
@@ -226,6 +223,11 @@ QCoro::Task<void> Bootstrap::_initApp() {
   auto disclaimer = _handlerDisclaimer();
   const bool consented = co_await std::move(disclaimer);
   if (!consented) co_return;
+  // Nothing leaves the machine before consent: the profile updates and the update check (with the
+  // clean-up of an earlier run's download before it) start only now.
+  started([&] { s.autoUpdateProfiles(); });
+  started([&] { s.settleUpdateDownloads(); });
+  started([&] { s.autoCheckUpdate(); });
   co_await _showCrashRecoveryTip();
   if (_pendingMixedPort) s.showMixedPortReset(*_pendingMixedPort, s.currentMixedPort());
   co_await s.startCore();

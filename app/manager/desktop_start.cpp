@@ -185,11 +185,6 @@ void DesktopStart::installPreferencesStore() {
 
 QCoro::Task<void> DesktopStart::initNativeLibrary() {
   if (!nativeLibrary()) co_await OrvaneLib::instance().init();
-  // Started, not awaited: the start does not wait for the desktop entries.
-  registerUrlSchemes([](QString scheme) {
-    return OrvaneLib::instance().api().registerUrlScheme(std::move(scheme),
-                                                         QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath());
-  });
 }
 
 QCoro::Task<int> DesktopStart::initSystem() {

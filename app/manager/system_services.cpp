@@ -3,6 +3,7 @@
 #include <QCoro/QCoroProcess>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QUrl>
 
 #include <unistd.h>
 
@@ -104,8 +105,25 @@ bool SingleInstanceLock::acquire(const QString& path) {
   return true;
 }
 
-QCoro::Task<void> registerUrlSchemes(SchemeRegistration registration) {
+QStringList schemesToRegister(const QStringList& arguments, bool packaged, QSet<QString>& registered) {
+  QStringList schemes;
+  if (packaged) return schemes;
   for (const QString& scheme : kUrlSchemes) {
+    if (registered.contains(scheme)) continue;
+    for (const QString& argument : arguments) {
+      const QUrl link(argument, QUrl::StrictMode);
+      if (link.isValid() && link.scheme().toLower() == scheme) {
+        schemes.append(scheme);
+        registered.insert(scheme);
+        break;
+      }
+    }
+  }
+  return schemes;
+}
+
+QCoro::Task<void> registerUrlSchemes(QStringList schemes, SchemeRegistration registration) {
+  for (const QString& scheme : schemes) {
     bool ok = false;
     try {
       ok = co_await registration(scheme);

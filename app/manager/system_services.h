@@ -4,6 +4,7 @@
 // installation of the helper service, and the release-note reader.
 
 #include <QCoro/QCoroTask>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -71,13 +72,20 @@ private:
   std::optional<ovplat::InstanceLock> _lock;
 };
 
-// The URL schemes registered for this executable at every start, in this order.
+// The URL schemes the program opens, in this order. The package declares them in its desktop
+// file and leaves the defaults to the desktop; a copy run from a build tree registers a scheme
+// for itself only when the user opens a link of it with the program.
 inline const QStringList kUrlSchemes{QStringLiteral("clash"), QStringLiteral("clashmeta"), QStringLiteral("harbex")};
+
+// The schemes to register for links the program was handed: those of kUrlSchemes that a link
+// among `arguments` has, not yet in `registered` (which takes them), in kUrlSchemes' order; none
+// for a packaged copy.
+QStringList schemesToRegister(const QStringList& arguments, bool packaged, QSet<QString>& registered);
 
 // Registers one scheme for the running executable; false when it failed.
 using SchemeRegistration = std::function<QCoro::Task<bool>(QString scheme)>;
-// Registers every scheme, one after the other; a failure is logged and the next one is tried.
-QCoro::Task<void> registerUrlSchemes(SchemeRegistration registration);
+// Registers the schemes, one after the other; a failure is logged and the next one is tried.
+QCoro::Task<void> registerUrlSchemes(QStringList schemes, SchemeRegistration registration);
 
 // The part of a release body that holds its notes: behind "<!-- harbex:changelog:begin -->" up
 // to "<!-- harbex:changelog:end -->" when the begin marker is there, else all of it.

@@ -1,7 +1,8 @@
 #!/bin/sh
-# Packs the built tree into its .deb, then checks the package's fields and file list, the helper's
-# unit for the installed path, the program's run path, and that the unpacked program answers
-# --version. Arguments: the build folder and the project's version.
+# Packs the built tree into its .deb, then checks the package's fields, its layout and file list,
+# its maintainer scripts, the launcher's schemes, the polkit action's program, the core's digest,
+# the program's run path, and that the unpacked program answers --version. Arguments: the build
+# folder and the project's version.
 set -eu
 build="$1"
 version="$2"
@@ -26,49 +27,54 @@ deb="$work/OstrelVeltra-$version-linux-amd64.deb"
 [ "$(dpkg-deb --field "$deb" Architecture)" = amd64 ] || fail "Architecture is $(dpkg-deb --field "$deb" Architecture)"
 
 dpkg-deb -c "$deb" | awk '{ print $6 $7 $8 }' >"$work/list"
+lib=./usr/lib/ostrel-veltra
+fonts=../../../fonts/truetype/jetbrains-mono
 for entry in \
-  ./opt/ostrel-veltra/OstrelVeltra \
-  ./opt/ostrel-veltra/libapp.so \
-  ./opt/ostrel-veltra/liborvane_api.so \
-  ./opt/ostrel-veltra/HarbexCore \
-  ./opt/ostrel-veltra/manifest.json \
-  ./opt/ostrel-veltra/OstrelVeltraHelperService \
-  ./opt/ostrel-veltra/assets/data/GEOSITE.dat \
-  ./opt/ostrel-veltra/assets/data/GEOIP.metadb \
-  ./opt/ostrel-veltra/assets/data/GEOIP.dat \
-  ./lib/systemd/system/OstrelVeltraHelperService@.service \
+  $lib/OstrelVeltra $lib/libapp.so $lib/liborvane_api.so $lib/HarbexCore $lib/manifest.json \
+  $lib/OstrelVeltraHelperService $lib/OstrelVeltraUpdateInstall \
+  ./usr/share/ostrel-veltra/assets/data/GEOSITE.dat \
+  ./usr/share/ostrel-veltra/assets/data/GEOIP.metadb \
+  ./usr/share/ostrel-veltra/assets/data/GEOIP.dat \
+  "./usr/share/ostrel-veltra/assets/fonts/JetBrainsMono-Regular.ttf->$fonts/JetBrainsMono-Regular.ttf" \
+  "$lib/assets->../../share/ostrel-veltra/assets" \
+  "$lib/data->../../share/ostrel-veltra/data" \
+  './usr/bin/OstrelVeltra->../lib/ostrel-veltra/OstrelVeltra' \
   ./usr/share/applications/ostrel-veltra.desktop \
   ./usr/share/icons/hicolor/scalable/apps/ostrel-veltra.svg \
-  './usr/bin/OstrelVeltra->/opt/ostrel-veltra/OstrelVeltra'; do
+  ./usr/share/icons/hicolor/16x16/apps/ostrel-veltra.png \
+  ./usr/share/icons/hicolor/512x512/apps/ostrel-veltra.png \
+  ./usr/share/metainfo/net.ostrelveltra.OstrelVeltra.metainfo.xml \
+  ./usr/share/polkit-1/actions/net.ostrelveltra.OstrelVeltra.update.policy \
+  ./usr/share/man/man1/OstrelVeltra.1.gz \
+  ./usr/share/man/man8/OstrelVeltraHelperService.8.gz \
+  ./usr/share/doc/ostrel-veltra/copyright \
+  ./usr/share/doc/ostrel-veltra/changelog.gz; do
   grep -qxF "$entry" "$work/list" || fail "the package lacks $entry"
 done
-# URL-scheme handlers are written by the program at run time, never packaged.
-if grep -q 'ostrel-veltra-.*\.desktop' "$work/list"; then fail "a scheme handler is packaged"; fi
+# Debian's layout: nothing in /opt, no folder of its own outside /usr, no unit of its own (the
+# helper registers the one it runs), no copy of the code font and no scheme handlers.
+if grep -q '^\./opt\|^\./lib/' "$work/list"; then fail "the package ships $(grep '^\./opt\|^\./lib/' "$work/list" | head -1)"; fi
+if grep -v -- '->' "$work/list" | grep -q '\.ttf$\|ostrel-veltra-.*\.desktop'; then
+  fail "the package ships $(grep -v -- '->' "$work/list" | grep '\.ttf$\|ostrel-veltra-.*\.desktop' | head -1)"
+fi
+for script in postinst prerm postrm; do
+  dpkg-deb --info "$deb" "$script" >/dev/null 2>&1 || fail "the package has no $script"
+done
 
 root="$work/root"
 dpkg-deb -x "$deb" "$root"
-# A template: the instance is the uid of the user the helper serves.
-unit="$root/lib/systemd/system/OstrelVeltraHelperService@.service"
-grep -qxF 'ExecStart="/opt/ostrel-veltra/OstrelVeltraHelperService" "--owner-sid" "S-1-22-1-%i"' "$unit" ||
-  fail "unit: $(cat "$unit")"
-grep -qxF 'Type=notify' "$unit" || fail "unit: $(cat "$unit")"
-# The unpacked helper takes that command for an instance; started by hand (no service manager to
-# report to) it stops right after reading it. A refused owner would fail earlier, and differently.
-set -- $(sed -n 's/^ExecStart=//p' "$unit" | sed "s/%i/$(id -u)/; s/\"//g")
-[ "$1" = /opt/ostrel-veltra/OstrelVeltraHelperService ] || fail "ExecStart runs $1"
-shift
-answer="$(env -u NOTIFY_SOCKET -u OV_SERVICE_STATUS_FILE OV_HELPER_TEST_ROOT="$work/helper-root" "$root/opt/ostrel-veltra/OstrelVeltraHelperService" "$@" 2>&1)" &&
-  fail "the helper ran without a service manager"
-case "$answer" in
-  *"not started by a service manager"*) ;;
-  *) fail "the helper refused the unit's command: $answer" ;;
-esac
+# The launcher declares the schemes; the defaults are the desktop's.
+grep -qxF 'MimeType=x-scheme-handler/clash;x-scheme-handler/clashmeta;x-scheme-handler/harbex;' \
+  "$root/usr/share/applications/ostrel-veltra.desktop" || fail "the launcher declares no schemes"
+# The polkit action names the installer where the package puts it.
+grep -qF "<annotate key=\"org.freedesktop.policykit.exec.path\">/usr/lib/ostrel-veltra/OstrelVeltraUpdateInstall</annotate>" \
+  "$root/usr/share/polkit-1/actions/net.ostrelveltra.OstrelVeltra.update.policy" || fail "the polkit action names another program"
 # The core is the one whose digest the manifest (and the helper) holds.
-digest="$(sha256sum "$root/opt/ostrel-veltra/HarbexCore" | cut -d' ' -f1)"
-grep -q "$digest" "$root/opt/ostrel-veltra/manifest.json" || fail "HarbexCore differs from its manifest"
+digest="$(sha256sum "$root${lib#.}/HarbexCore" | cut -d' ' -f1)"
+grep -q "$digest" "$root${lib#.}/manifest.json" || fail "HarbexCore differs from its manifest"
 # The installed program finds the libraries beside itself, not in the build tree.
-runpath="$(readelf -d "$root/opt/ostrel-veltra/OstrelVeltra" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/p')"
+runpath="$(readelf -d "$root${lib#.}/OstrelVeltra" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/p')"
 [ "$runpath" = '$ORIGIN' ] || fail "the program's run path is '$runpath'"
-answer="$("$root/opt/ostrel-veltra/OstrelVeltra" --version)" || fail "--version exited with $?"
+answer="$("$root${lib#.}/OstrelVeltra" --version)" || fail "--version exited with $?"
 [ "$answer" = "OstrelVeltra $version" ] || fail "--version answered '$answer'"
 echo "package ok: $(basename "$deb")"

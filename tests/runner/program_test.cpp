@@ -176,12 +176,15 @@ TEST_F(ProgramTest, AnOrdinaryStartShowsItsWindowAndClosingItEndsWithZero) {
     const auto colour = x.pixel(x.find("Ostrel Veltra"), 4, 4);
     return colour && *colour != 0 && *colour != 0xffffff;
   }));
-  // The URL schemes are registered for this executable at every start.
-  EXPECT_TRUE(eventually([&] {
-    return QFile::exists(home.path() + "/share/applications/ostrel-veltra-clash.desktop") &&
-           QFile::exists(home.path() + "/share/applications/ostrel-veltra-clashmeta.desktop") &&
-           QFile::exists(home.path() + "/share/applications/ostrel-veltra-harbex.desktop");
-  }));
+  // A start registers no scheme handler; a link opened with this copy (run from the build tree)
+  // makes it the handler of that link's scheme alone.
+  const QString handlers = home.path() + "/share/applications/ostrel-veltra-";
+  for (const char* scheme : {"clash", "clashmeta", "harbex"})
+    EXPECT_FALSE(QFile::exists(handlers + scheme + ".desktop")) << scheme;
+  EXPECT_EQ(run({"clash://install-config?url=https%3A%2F%2Fexample.test%2Fs"}), 0);
+  EXPECT_TRUE(eventually([&] { return QFile::exists(handlers + "clash.desktop"); }));
+  for (const char* scheme : {"clashmeta", "harbex"})
+    EXPECT_FALSE(QFile::exists(handlers + scheme + ".desktop")) << scheme;
   ASSERT_TRUE(x.requestClose("Ostrel Veltra"));
   ASSERT_TRUE(eventually([&] { return first->state() == QProcess::NotRunning; }, 120000));
   EXPECT_EQ(first->exitStatus(), QProcess::NormalExit);

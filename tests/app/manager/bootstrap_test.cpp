@@ -29,9 +29,9 @@ const QStringList kStart{"installPreferencesStore", "initNativeLibrary", "initSy
                          "createContainer",         "setDynamicColours",  "loadProfiles",      "loadLocale",
                          "initWindow",              "trustCoreRoots",     "bindHttp",          "showRootView"};
 
-const QStringList kAttach{"updateTray",       "autoUpdateProfiles", "settleUpdateDownloads",  "autoCheckUpdate",
-                          "autoLaunch off",   "showWindow",         "preferencesOpened",      "requestDisclaimerConsent",
-                          "recordDisclaimerAccepted", "startCore",        "initializeAccount",  "initStatus",             "setInitialised",
+const QStringList kAttach{"updateTray",       "autoLaunch off",     "showWindow",             "preferencesOpened",
+                          "requestDisclaimerConsent", "recordDisclaimerAccepted", "autoUpdateProfiles",
+                          "settleUpdateDownloads", "autoCheckUpdate", "startCore",        "initializeAccount",  "initStatus",             "setInitialised",
                           "autoUpdateResources", "autoUpdateModules", "completeBootGuard", "refreshLocationPermissions",
                           "attachLog"};
 
@@ -265,6 +265,13 @@ TEST_F(BootstrapTest, TheDisclaimerIsAskedUnlessAcceptedAndARefusalExitsBeforeTh
     EXPECT_EQ(services.steps.contains("requestDisclaimerConsent"), c.asked);
     EXPECT_EQ(services.steps.contains("recordDisclaimerAccepted"), c.recorded);
     EXPECT_EQ(services.steps.contains("startCore"), c.coreStarted);
+    // What reaches the network waits for consent.
+    for (const char* step : {"autoUpdateProfiles", "autoCheckUpdate"}) {
+      EXPECT_EQ(services.steps.contains(step), c.coreStarted) << step;
+      if (c.recorded) {
+        EXPECT_GT(services.steps.indexOf(step), services.steps.indexOf("recordDisclaimerAccepted")) << step;
+      }
+    }
     if (!c.coreStarted) {
       // The exit saving the settings; the sequence ended, the app counts as attached.
       EXPECT_EQ(services.exitSaved, true);
@@ -298,7 +305,7 @@ TEST_F(BootstrapTest, TheMixedPortNoticeComesAfterThePromptsAndBeforeTheCore) {
   ASSERT_TRUE(s.mixedPortNotice);
   EXPECT_EQ(s.mixedPortNotice->first, Json("abc"));
   EXPECT_EQ(s.mixedPortNotice->second, 7890);
-  EXPECT_EQ(after(s.steps, "recordDisclaimerAccepted").value(0), QStringLiteral("showMixedPortReset"));
+  EXPECT_GT(s.steps.indexOf("showMixedPortReset"), s.steps.indexOf("recordDisclaimerAccepted"));
   EXPECT_EQ(after(s.steps, "showMixedPortReset").value(0), QStringLiteral("startCore"));
 }
 

@@ -107,12 +107,39 @@ TEST(ElevatedCommand, RootStartsDirectlyOthersThroughPkexec) {
 
 TEST(UrlSchemes, EverySchemeIsTriedInOrderWhateverTheOthersDid) {
   QStringList tried;
-  testing::await(registerUrlSchemes([&](QString scheme) -> QCoro::Task<bool> {
+  testing::await(registerUrlSchemes(kUrlSchemes, [&](QString scheme) -> QCoro::Task<bool> {
     tried.append(scheme);
     if (scheme == "clash") throw std::runtime_error("no data folder");
     co_return scheme != "clashmeta";
   }));
   EXPECT_EQ(tried, (QStringList{"clash", "clashmeta", "harbex"}));
+}
+
+// Only a link opened with a copy run from a build tree registers its scheme, once a run; the
+// package's desktop file declares the schemes and nothing is written for it.
+TEST(UrlSchemes, ALinkOpenedWithABuildTreeCopyRegistersItsSchemeOnce) {
+  const QString link = "clash://install-config?url=https%3A%2F%2Fa.test%2Fs";
+  struct Case {
+    const char* what;
+    QList<QStringList> handOffs;
+    bool packaged;
+    QList<QStringList> registered;  // per hand-off
+  };
+  const std::vector<Case> cases = {
+      {"a start with no link", {{}}, false, {{}}},
+      {"a link of a scheme", {{link}}, false, {{"clash"}}},
+      {"the same scheme again", {{link}, {link}}, false, {{"clash"}, {}}},
+      {"two schemes, in their order", {{"HARBEX://install-config?url=x", link}}, false, {{"clash", "harbex"}}},
+      {"not a link of ours", {{"https://a.test/s", "clash", "--x"}}, false, {{}}},
+      {"the package", {{link, "clashmeta://install-config?url=x"}}, true, {{}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QSet<QString> registered;
+    QList<QStringList> got;
+    for (const QStringList& arguments : c.handOffs) got.append(schemesToRegister(arguments, c.packaged, registered));
+    EXPECT_EQ(got, c.registered);
+  }
 }
 
 TEST(SingleInstanceLock, OneHolderPerDataFolder) {
