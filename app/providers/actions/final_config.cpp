@@ -603,6 +603,7 @@ FinalConfig makeRealProfile(MakeRealProfileState state) {
   result.yaml = writeYaml(c, [&md5](std::string_view utf8) { md5.addData(QByteArrayView(utf8.data(), qsizetype(utf8.size()))); });
   result.md5 = QString::fromLatin1(md5.result().toHex());
   result.counts = configCountsOf(c);
+  result.moduleRules = int(moduleLines.size());
   freeApart(std::move(c));
   return result;
 }

@@ -33,8 +33,9 @@ struct FinalConfig {
   AppliedConfigCounts counts;
   QString md5;  // 32 lower-case hex digits of the YAML's UTF-8 bytes
   QString yaml;
+  int moduleRules = 0;  // the MITM modules' rules, ahead of all others in "rules"
   OV_RECORD(FinalConfig, field("counts", &FinalConfig::counts), field("md5", &FinalConfig::md5),
-            field("yaml", &FinalConfig::yaml))
+            field("yaml", &FinalConfig::yaml), field("moduleRules", &FinalConfig::moduleRules))
 };
 
 // What the enabled MITM modules add to a configuration, merged in module order.

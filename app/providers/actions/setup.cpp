@@ -2,6 +2,7 @@
 
 #include "app/providers/actions/core.h"
 #include "app/providers/actions/proxies.h"
+#include "app/providers/actions/setup_refusal.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -17,6 +18,7 @@
 #include "app/common/yaml_writer.h"
 #include "app/core/core_method.h"
 #include "app/core/desktop/core_service.h"
+#include "app/l10n/locale.h"
 #include "app/models/references.h"
 #include "app/providers/app_state.h"
 #include "app/providers/config.h"
@@ -82,16 +84,6 @@ bool isConfigRejected(const std::exception_ptr& error) {
     return e.code() == QStringLiteral("config_rejected");
   } catch (...) {
     return false;
-  }
-}
-
-QString rejectionMessage(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const CoreMethodException& e) {
-    return e.message();
-  } catch (...) {
-    return {};
   }
 }
 
@@ -512,11 +504,12 @@ QCoro::Task<SetupBuild> SetupAction::getProfile(PatchClashConfig effectivePatch,
   input.rawConfig = std::move(raw);
   auto building = makeRealProfileTask(std::move(input));
   const FinalConfig built = co_await std::move(building);
-  if (!base) co_return SetupBuild{std::nullopt, built.counts, built.md5, built.yaml};
+  if (!base) co_return SetupBuild{std::nullopt, built.counts, built.md5, built.yaml, built.moduleRules};
   // The base's proxies and groups are in the built configuration already; only its rules stay
   // in the core's copy of the file.
   const AppliedConfigCounts counts{built.counts.groups, built.counts.proxies, built.counts.rules + base->rules};
-  co_return SetupBuild{SetupBase{basePath, built.yaml}, counts, toMd5(built.md5 + base->digest), built.yaml};
+  co_return SetupBuild{SetupBase{basePath, built.yaml}, counts, toMd5(built.md5 + base->digest), built.yaml,
+                       built.moduleRules};
 }
 
 QCoro::Task<QString> SetupAction::_profileText(qint64 profileId) {
@@ -580,6 +573,28 @@ QCoro::Task<void> SetupAction::_sendToCore(SetupParams params, QString yaml, std
   co_await std::move(setting);
 }
 
+QString SetupAction::_keepAccepted(const std::optional<Profile>& refused, const QString& reason) {
+  if (_acceptedSetup) {
+    globalState().appliedConfigMd5 = _acceptedSetup->md5;
+    globalState().appliedConfigCounts = _acceptedSetup->counts;
+    _lastAppliedInputs = _acceptedSetup->inputs;
+  }
+  if (!refused) return reason;
+  const AppLocalizations t = currentAppLocalizations();
+  const std::optional<qint64> runningId = _acceptedSetup ? _acceptedSetup->profileId : std::nullopt;
+  if (runningId && *runningId != refused->id) {
+    for (const Profile& running : ports().profiles()) {
+      if (running.id != *runningId) continue;
+      // Unless the user has chosen yet another profile meanwhile.
+      if (container().read(currentProfileIdProvider) == std::optional<qint64>(refused->id))
+        container().notifier(currentProfileIdProvider).setValue(running.id);
+      return profileNotAppliedMessage(refused->realLabel(), StillRunning::other, running.realLabel(), reason, t);
+    }
+  }
+  const StillRunning kept = runningId == std::optional<qint64>(refused->id) ? StillRunning::sameEarlier : StillRunning::nothing;
+  return profileNotAppliedMessage(refused->realLabel(), kept, QString(), reason, t);
+}
+
 QCoro::Task<void> SetupAction::refreshGroupsAndProviders() {
   auto updating = ports().updateGroups ? ports().updateGroups() : container().read(proxiesActionProvider)->updateGroups();
   co_await std::move(updating);
@@ -629,7 +644,10 @@ QCoro::Task<SetupTaskResult> SetupAction::_setupConfig(bool force, std::function
     }
     if (failure) {
       logFailure(QStringLiteral("build profile"), failure);
-      globalState().feedback().showErrorBanner(globalState().feedback().userFacingErrorMessage(failure));
+      // The core's reads during the build are of the profile's file alone.
+      const QString reason = refusalInUserTerms(failure, {}, RefusedRead::profileFile, currentAppLocalizations())
+                                 .value_or(globalState().feedback().userFacingErrorMessage(failure));
+      globalState().feedback().showErrorBanner(_keepAccepted(profile, reason));
     }
   }
   // Nothing was built: the core keeps the configuration it runs, and nothing is written.
@@ -645,9 +663,15 @@ QCoro::Task<SetupTaskResult> SetupAction::_setupConfig(bool force, std::function
   params.selectedMap = p.selectedMap ? p.selectedMap() : OrderedMap<QString, QString>{};
   params.options = _appliedParams().options;
   const AppliedSetupInputs candidate{state, effective, network, _appliedParams()};
+  const std::optional<qint64> profileId = profile ? std::optional<qint64>(profile->id) : std::nullopt;
+  const AcceptedSetup accepting{profileId, build.md5, build.counts, candidate};
+  const bool custom = state.profileType == ProfileType::custom;
+  const SetupRuleOrigins origins{state.profileType, !custom && !build.base, build.moduleRules,
+                                 custom ? state.rules : state.addedRules};
 
   if (!force && globalState().appliedConfigMd5 == build.md5) {
     _lastAppliedInputs = candidate;
+    _acceptedSetup = accepting;
     globalState().appliedConfigCounts = build.counts;
     if (preloadInvoke) {
       auto preloading = preloadInvoke();
@@ -661,32 +685,39 @@ QCoro::Task<SetupTaskResult> SetupAction::_setupConfig(bool force, std::function
   globalState().appliedConfigCounts.reset();
   std::exception_ptr saved;
   const auto coreStep = [&, this]() -> QCoro::Task<void> {
-    return [](SetupAction* self, SetupParams params, SetupBuild build, AppliedSetupInputs candidate,
+    return [](SetupAction* self, SetupParams params, AcceptedSetup accepting, QString yaml, SetupRuleOrigins origins,
               std::optional<Profile> profile, std::function<QCoro::Task<void>()> preloadInvoke,
               std::exception_ptr* saved) -> QCoro::Task<void> {
       std::exception_ptr failure;
       try {
-        co_await self->_sendToCore(params, build.yaml, profile, preloadInvoke);
+        co_await self->_sendToCore(params, yaml, profile, preloadInvoke);
       } catch (...) {
         failure = std::current_exception();
       }
       if (failure && isConfigRejected(failure)) {
-        globalState().appliedConfigCounts = kEmptyConfigCounts;
+        // The core refuses before it changes anything: it runs the accepted configuration still.
+        if (!self->_acceptedSetup) globalState().appliedConfigCounts = kEmptyConfigCounts;
+        const QString reason = refusalInUserTerms(failure, origins, RefusedRead::setup, currentAppLocalizations())
+                                   .value_or(QString());
+        const QString message = self->_keepAccepted(profile, reason);
         auto refreshing = globalState().safeRun([self]() { return self->refreshGroupsAndProviders(); });
         co_await std::move(refreshing);
-        failure = std::make_exception_ptr(MessageException(rejectionMessage(failure)));
+        failure = std::make_exception_ptr(MessageException(message));
+      } else if (failure) {
+        self->_acceptedSetup.reset();  // what the core runs now is not known
       }
       if (failure) {
         if (preloadInvoke) *saved = failure;
         std::rethrow_exception(failure);
       }
-      globalState().appliedConfigMd5 = build.md5;
+      globalState().appliedConfigMd5 = accepting.md5;
       self->container().invalidate(activeRulesProvider);
-      globalState().appliedConfigCounts = build.counts;
-      self->_lastAppliedInputs = candidate;
+      globalState().appliedConfigCounts = accepting.counts;
+      self->_lastAppliedInputs = accepting.inputs;
+      self->_acceptedSetup = accepting;
       auto refreshing = self->refreshGroupsAndProviders();
       co_await std::move(refreshing);
-    }(this, params, build, candidate, profile, preloadInvoke, &saved);
+    }(this, params, accepting, build.yaml, origins, profile, preloadInvoke, &saved);
   };
   auto running =
       globalState().loadingRun(coreStep, silence ? std::nullopt : std::optional(LoadingTag::proxies), true);

@@ -7,7 +7,9 @@
 // background worker, and stops there when the digest equals the one the core last accepted.
 //
 // A build that fails sends nothing: the core keeps running the configuration it has, and the
-// user sees why. A remote script runs only in the script sandbox, and only the content the user
+// user sees why. Neither then nor when the core refuses the configuration does the profile
+// become current: the one the core still runs stays current, and the user reads why in terms of
+// what they wrote. A remote script runs only in the script sandbox, and only the content the user
 // accepted: the first content is taken as accepted, a changed one waits for the user.
 
 #include <QString>
@@ -42,8 +44,10 @@ struct SetupBuild {
   AppliedConfigCounts counts;
   QString md5;
   QString yaml;
+  int moduleRules = 0;  // the MITM modules' rules ahead of the others
   OV_RECORD(SetupBuild, field("base", &SetupBuild::base), field("counts", &SetupBuild::counts),
-            field("md5", &SetupBuild::md5), field("yaml", &SetupBuild::yaml))
+            field("md5", &SetupBuild::md5), field("yaml", &SetupBuild::yaml),
+            field("moduleRules", &SetupBuild::moduleRules))
 };
 
 // What the last setup that reached the core (or was short-circuited) was built from.
@@ -55,6 +59,15 @@ struct AppliedSetupInputs {
   OV_RECORD(AppliedSetupInputs, field("setupState", &AppliedSetupInputs::setupState),
             field("patch", &AppliedSetupInputs::patch), field("network", &AppliedSetupInputs::network),
             field("params", &AppliedSetupInputs::params))
+};
+
+// The configuration the core last accepted. The core keeps running it when it refuses a later
+// one, and so does the app: that profile stays the current one.
+struct AcceptedSetup {
+  std::optional<qint64> profileId;
+  QString md5;
+  AppliedConfigCounts counts;
+  AppliedSetupInputs inputs;
 };
 
 // The accepted content digest of each remote script, kept in a file of the data folder.
@@ -191,6 +204,10 @@ class SetupAction final : public Action {
   QCoro::Task<void> _sendToCore(SetupParams params, QString yaml, std::optional<Profile> profile,
                                 std::function<QCoro::Task<void>()> preloadInvoke);
   QCoro::Task<QString> _profileText(qint64 profileId);
+  // After a setup that left the core on the accepted configuration: the state names that one
+  // again, and the profile that was not applied is no longer current when the accepted one is
+  // another profile. Answers the banner around `reason`.
+  QString _keepAccepted(const std::optional<Profile>& refused, const QString& reason);
   QCoro::Task<bool> _restartCoreAfterAuthorization();
   QCoro::Task<OrderedSet<QString>> _outboundNamesOf(qint64 profileId, QString digest);
   std::optional<Profile> _currentProfile();
@@ -199,6 +216,7 @@ class SetupAction final : public Action {
 
   SerialTaskScheduler _setupQueue;
   std::optional<AppliedSetupInputs> _lastAppliedInputs;
+  std::optional<AcceptedSetup> _acceptedSetup;
   std::chrono::microseconds _lastSetupDuration{0};
   bool _pendingForce = false;
   std::optional<std::pair<QString, OrderedSet<QString>>> _outboundNamesCache;

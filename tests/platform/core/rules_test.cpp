@@ -336,6 +336,46 @@ TEST(Config, ComplaintsNameTheLine) {
   }
 }
 
+// A program points at the refused rule by its place in its list, and takes the reason without
+// the line: the line may be one of a text written for the core.
+TEST(Config, ARefusedRuleIsNamedByItsPlaceAndItsReasonWithoutTheLine) {
+  const struct {
+    const char* yaml;
+    Json details;
+    const char* reason;
+  } cases[] = {
+      {"rules:\n  - MATCH,DIRECT\n  - DOMAIN,missing.test,NOPE\n",
+       {{"rule", "DOMAIN,missing.test,NOPE"}, {"index", 1}, {"target", "NOPE"}},
+       "rule \"DOMAIN,missing.test,NOPE\" names unknown proxy \"NOPE\""},
+      {"rules:\n  - DSCP,64,DIRECT\n", {{"rule", "DSCP,64,DIRECT"}, {"index", 0}}, nullptr},
+      {"sub-rules:\n  inner:\n    - MATCH,DIRECT\n    - MATCH,GLOBAL\nrules:\n  - MATCH,DIRECT\n",
+       {{"rule", "MATCH,GLOBAL"}, {"index", 1}, {"list", "inner"}, {"target", "GLOBAL"}}, nullptr},
+      {"proxies:\n  - {name: a, type: socks5}\n", nullptr, "proxy \"a\" needs a server and a port"},
+      {"rules: [\"DOMAIN,a\"", nullptr, nullptr},  // the YAML reader's own complaint, line and column
+  };
+  for (const auto& c : cases) {
+    try {
+      parseConfig(c.yaml);
+      ADD_FAILURE() << "accepted: " << c.yaml;
+    } catch (const ConfigError& e) {
+      const std::string reason = e.reason();
+      EXPECT_NE(std::string(e.what()).find("line "), std::string::npos) << e.what();
+      EXPECT_EQ(reason.find("line "), std::string::npos) << reason;
+      EXPECT_EQ(std::string(e.what()).rfind(reason, 0), 0u) << "the reason leads the text: " << e.what();
+      if (c.reason) {
+        EXPECT_EQ(reason, c.reason);
+      }
+      if (c.details.is_null()) {
+        EXPECT_TRUE(e.details().is_null()) << e.details().dump();
+        continue;
+      }
+      for (const auto& [key, value] : c.details.items()) EXPECT_EQ(e.details().value(key, Json()), value) << key << " of " << c.yaml;
+      const bool parsed = !e.details().contains("problem");
+      EXPECT_EQ(parsed, e.details().contains("target")) << "a rule is either unreadable or routes nowhere: " << e.details().dump();
+    }
+  }
+}
+
 TEST(Router, ChainsRunFromTheOutboundToTheRulesGroup) {
   Router router;
   router.apply(std::make_shared<Config>(parseConfig(R"(

@@ -81,6 +81,32 @@ TEST_F(CoreTest, AHeldMixedPortRefusesTheConfigurationAndKeepsTheRunningOne) {
   EXPECT_NE(proxiedGet(free, sinkUrl("127.0.0.1")).find("403"), std::string::npos);
 }
 
+// The overlay's rules go ahead of the profile's: a refused rule is named by its place in the
+// rules the core reads, whichever text it came from, with the reason apart from its line.
+TEST_F(CoreTest, ARefusedSetupNamesTheRuleByItsPlaceInTheLayeredRules) {
+  setup("rules:\n  - DOMAIN,old.test,REJECT\n  - MATCH,DIRECT\n");
+  const std::string profile = dir.write("next.yaml", "rules:\n  - DOMAIN,a.test,DIRECT\n  - DOMAIN,b.test,Gone\n");
+  const struct {
+    std::string overlay;
+    size_t index;
+    const char* rule;
+  } cases[] = {
+      {"rules:\n  - DOMAIN,added.test,NOPE\n", 0, "DOMAIN,added.test,NOPE"},
+      {"rules:\n  - DOMAIN,added.test,DIRECT\n", 2, "DOMAIN,b.test,Gone"},
+  };
+  for (const auto& c : cases) {
+    const Json reply = pipe.call("config.setup", {{"base", {{"path", profile}, {"overlay", c.overlay}}}});
+    ASSERT_TRUE(reply.contains("error")) << reply.dump();
+    const Json& error = reply["error"];
+    EXPECT_EQ(error["code"], "config_rejected");
+    EXPECT_EQ(error["details"]["index"], c.index) << error.dump();
+    EXPECT_EQ(error["details"]["rule"], c.rule);
+    EXPECT_EQ(error["details"]["reason"].get<std::string>().find("line"), std::string::npos) << error.dump();
+    EXPECT_NE(error["message"].get<std::string>().find("line"), std::string::npos) << "the message keeps the line";
+  }
+  EXPECT_EQ(pipe.result("rule.list")["rules"][0]["payload"], "old.test") << "the running rules stay";
+}
+
 // Sends 16 KiB every 2 ms to each client until told to stop.
 class Source {
 public:

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <regex>
 #include <set>
 #include <string_view>
 #include <utility>
@@ -309,25 +310,36 @@ Config readConfig(const YAML::Node& root) {
       if (!names.count(member) || member == "GLOBAL") throw ConfigError("group \"" + g.name + "\" names unknown proxy \"" + member + "\"");
   checkGroupOptions(c);
   checkChains(c);
-  auto readRules = [&](const YAML::Node& list, std::vector<Rule>& into) {
+  // `listName` is empty for the main rules. The details name the rule by its place in its list:
+  // the line may be one of a text the user never saw.
+  auto readRules = [&](const YAML::Node& list, std::vector<Rule>& into, const std::string& listName) {
     if (!list.IsSequence()) throw ConfigError("rules must be a list" + at(list));
+    size_t index = 0;
     for (const auto& item : list) {
       const std::string text = scalar<std::string>(item, "rule");
+      Json details = {{"rule", text}, {"index", index++}};
+      if (!listName.empty()) details["list"] = listName;
       try {
         into.push_back(parseRule(text));
       } catch (const std::invalid_argument& e) {
-        throw ConfigError("rule \"" + text + "\": " + e.what() + at(item));
+        details["problem"] = e.what();
+        throw ConfigError("rule \"" + text + "\": " + e.what() + at(item), std::move(details));
       }
       // A SUB-RULE names its list, checked when the lists are linked.
-      if (into.back().kind != RuleKind::subRule && (!names.count(into.back().target) || into.back().target == "GLOBAL"))
-        throw ConfigError("rule \"" + text + "\" names unknown proxy \"" + into.back().target + "\"" + at(item));
+      if (into.back().kind != RuleKind::subRule && (!names.count(into.back().target) || into.back().target == "GLOBAL")) {
+        details["target"] = into.back().target;
+        throw ConfigError("rule \"" + text + "\" names unknown proxy \"" + into.back().target + "\"" + at(item), std::move(details));
+      }
     }
   };
   if (const YAML::Node lists = root["sub-rules"]; lists && !lists.IsNull()) {
     if (!lists.IsMap()) throw ConfigError("sub-rules must be a mapping" + at(lists));
-    for (const auto& entry : lists) readRules(entry.second, c.subRules[scalar<std::string>(entry.first, "sub-rules name")]);
+    for (const auto& entry : lists) {
+      const std::string name = scalar<std::string>(entry.first, "sub-rules name");
+      readRules(entry.second, c.subRules[name], name);
+    }
   }
-  if (const YAML::Node list = root["rules"]) readRules(list, c.rules);
+  if (const YAML::Node list = root["rules"]) readRules(list, c.rules, std::string());
   try {
     linkSubRules(c.rules, c.subRules);
   } catch (const std::invalid_argument& e) {
@@ -337,6 +349,15 @@ Config readConfig(const YAML::Node& root) {
 }
 
 }  // namespace
+
+std::string ConfigError::reason() const {
+  // What yaml_read::at() and the YAML reader append: " (line N)", " (line N, column M)" or
+  // " (the alias ..., line N)".
+  static const std::regex located(R"(^([\s\S]*) \((?:[^()]*, )?line \d+(?:, column \d+)?\)$)");
+  const std::string text = what();
+  std::smatch parts;
+  return std::regex_match(text, parts, located) ? parts[1].str() : text;
+}
 
 std::string readTextFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

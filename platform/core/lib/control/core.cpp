@@ -50,7 +50,10 @@ MethodError failureOf(const std::exception_ptr& failure) {
   } catch (const MethodError& e) {
     return e;
   } catch (const ConfigError& e) {
-    return {std::string(kConfigRejected), e.what(), nullptr};
+    // The details add the reason without its line, for callers that name the place themselves.
+    Json details = e.details().is_object() ? e.details() : Json::object();
+    details["reason"] = e.reason();
+    return {std::string(kConfigRejected), e.what(), std::move(details)};
   } catch (const std::exception& e) {
     return {std::string(kInternal), e.what(), nullptr};
   }

@@ -49,10 +49,7 @@ std::string proxyError(const Json& p) {
   try {
     parseConfig(Json{{"proxies", Json::array({p})}}.dump());
   } catch (const ConfigError& e) {
-    std::string message = e.what();
-    // A one-line document: the line adds nothing.
-    if (const size_t at = message.rfind(" (line "); at != std::string::npos) message.erase(at);
-    return message;
+    return e.reason();  // a one-line document: the line adds nothing
   }
   if (definition::textOf(p, "server").empty()) return who + " needs a server";
   if (!p.contains("port")) return who + " needs a port";

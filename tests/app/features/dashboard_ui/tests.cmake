@@ -1,5 +1,6 @@
 # The dashboard's views over the toolkit's view tester; the outbound card's against the real
-# HarbexCore over the real pipe server (liborvane_api.so beside the executable).
+# HarbexCore over the real pipe server (liborvane_api.so beside the executable), and so is the
+# profile card beside the profiles page when a profile is refused.
 add_dependencies(${OV_TEST_TARGET} orvane_api orvane_script harbex_core)
 add_custom_command(TARGET ${OV_TEST_TARGET} POST_BUILD
   COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:orvane_api> $<TARGET_FILE:orvane_script>

@@ -59,8 +59,7 @@ class AssemblyFixture : public LifecycleFixture {
     controller = std::make_unique<CoreController>(*service);
     QDir().mkpath(appPath().homeDirPath());
 
-    profile = Profile::normal(QStringLiteral("plain"));
-    profile.id = 101;
+    profile = fileProfile(101, QStringLiteral("plain"));
     safeWriteAsString(appPath().getProfilePath(profile.id), QString::fromUtf8(kProfile));
     state.profileId = profile.id;
     state.profileType = ProfileType::file;
@@ -114,6 +113,16 @@ class AssemblyFixture : public LifecycleFixture {
     keep.clear();
     globalState().setContainer(nullptr);
     LifecycleFixture::TearDown();
+  }
+
+  // A file profile with its id given: a new id would read the real clock, and a later test of
+  // the same program whose fake clock starts in 2024 could then make none.
+  static Profile fileProfile(qint64 id, const QString& label) {
+    Profile p;
+    p.id = id;
+    p.type = ProfileType::file;
+    p.label = label;
+    return p;
   }
 
   // Starts the core directly and initialises it, as the start-up would.

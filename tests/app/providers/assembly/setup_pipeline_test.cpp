@@ -68,6 +68,8 @@ TEST_F(SetupPipeline, WithoutAProfileTheInboundConfigurationIsWrittenAndShortCir
 TEST_F(SetupPipeline, ARejectedConfigurationKeepsTheOldOneRunning) {
   EXPECT_TRUE(run(action().applyProfile()));
   ASSERT_EQ(coreGroups(), QList<QString>{QStringLiteral("Auto")});
+  const std::optional<QString> running = globalState().appliedConfigMd5;
+  const std::optional<AppliedConfigCounts> runningCounts = globalState().appliedConfigCounts;
   // A field-by-field profile with a rule the core refuses (a DSCP mark stops at 63).
   state.profileType = ProfileType::custom;
   ProxyGroup group;
@@ -78,9 +80,14 @@ TEST_F(SetupPipeline, ARejectedConfigurationKeepsTheOldOneRunning) {
   state.rules = {Rule::parse(u"DSCP,64,Custom", 1), Rule::parse(u"MATCH,Custom", 2)};
   EXPECT_FALSE(run(action().applyProfile()));
   ASSERT_EQ(feedback->banners.size(), 1);
-  EXPECT_FALSE(feedback->banners[0].isEmpty());
-  EXPECT_EQ(globalState().appliedConfigCounts, kEmptyConfigCounts);
-  EXPECT_FALSE(globalState().appliedConfigMd5);
+  // The same profile: its earlier form runs on, and the rule is named as the profile holds it.
+  EXPECT_TRUE(feedback->banners[0].startsWith(QStringLiteral("The changes to “plain” were not applied: it keeps running as it "
+                                                             "was. The rule “DSCP,64,Custom” (Edit › Rule) cannot be read: ")))
+      << feedback->banners[0].toStdString();
+  EXPECT_FALSE(feedback->banners[0].contains(QStringLiteral("line"))) << feedback->banners[0].toStdString();
+  // What the core still runs: its digest and counts.
+  EXPECT_EQ(globalState().appliedConfigCounts, runningCounts);
+  EXPECT_EQ(globalState().appliedConfigMd5, running);
   EXPECT_EQ(coreGroups(), QList<QString>{QStringLiteral("Auto")});
   // The next apply is not short-circuited: a valid rule set goes through.
   state.rules = {Rule::parse(u"MATCH,Custom", 2)};
@@ -103,7 +110,7 @@ TEST_F(SetupPipeline, AFailedBuildWritesAndSendsNothing) {
   // A script that answers no configuration object is refused the same way.
   useScript(QStringLiteral("function main(c) { return [1, 2]; }"));
   EXPECT_FALSE(run(action().applyProfile(true)));
-  EXPECT_EQ(feedback->banners.last(), QStringLiteral("script did not return a configuration object"));
+  EXPECT_EQ(feedback->banners.last(), QStringLiteral("“plain” could not be applied. script did not return a configuration object"));
 }
 
 TEST_F(SetupPipeline, ScriptsRunInTheSandboxAndAChangedRemoteScriptWaitsForTheUser) {
