@@ -223,7 +223,7 @@ class NetworkOptionsSectionState final : public tk::State<NetworkOptionsSection>
       name->normalizer = &trimmedText;
       rows.push_back(name);
     }
-    return tavik::generateSection(rows, {.atTop = false, .footer = t.tunDesc(), .last = false, .title = t.options()});
+    return tavik::generateSection(rows, {.atTop = false, .footer = networkOptionsFooter(t), .last = false, .title = t.options()});
   }
 
  private:

@@ -156,6 +156,7 @@ TEST_F(NetworkViewTest, TheFourSectionsInTheirOrder) {
     last = *top;
   }
   EXPECT_TRUE(showsText(u"TUN works only in administrator mode."_s));
+  EXPECT_TRUE(showsText(u"Stack mode: The core runs its own TUN stack, whichever stack mode is chosen."_s)) << describe();
   EXPECT_FALSE(shows(u"PAC script"_s));
   EXPECT_FALSE(shows(u"Interface name"_s));
   EXPECT_TRUE(shows(u"15 seconds"_s)) << "keep-alive idle's default";
