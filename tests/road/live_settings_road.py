@@ -122,32 +122,46 @@ def routed(control, mixed, host, port, via="127.0.0.1"):
         route.close()
 
 
+class Servers(road.Managed):
+    """The road's HTTP server and its two loopback DNS servers: the profile's own, which does
+    not know HOST, and the one the DNS page adds, which does."""
+
+    def _start(self):
+        self.http = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Sites)
+        threading.Thread(target=self.http.serve_forever, daemon=True).start()
+        self.site = self.http.server_address[1]
+        self.unknowing, self.knowing = Resolver([]), Resolver([HOST])
+        settings_dns_road.Sites.profile_dns = self.unknowing.address  # the subscription's body reads it there
+
+    def notes(self):
+        return [f"the profile's DNS asked: {self.unknowing.queries}", f"the added DNS asked: {self.knowing.queries}",
+                f"HTTP hits: {Sites.hits}"]
+
+    def close(self):
+        for name in ("unknowing", "knowing"):
+            if hasattr(self, name):
+                getattr(self, name).close()
+        if hasattr(self, "http"):
+            self.http.shutdown()
+
+
 def main(program_dir, out_dir):
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Sites)
-    threading.Thread(target=server.serve_forever, daemon=True).start()
-    unknowing, knowing = Resolver([]), Resolver([HOST])
-    settings_dns_road.Sites.profile_dns = unknowing.address  # the subscription's body reads it there
     mixed = free_port()
-    try:
-        with road.Session(out_dir) as session:
-            control = road.TestControl(os.path.join(session.home, "control.sock"))
-            program = road.Program(session, program_dir, extra_env={"OV_TEST_CONTROL_SOCKET": control.path})
-            program.store_patch({"mixed-port": mixed})
-            started = program.start()
-            try:
-                run(session, program, started, control, server.server_address[1], mixed, unknowing, knowing)
-            except Exception:
-                program.report(started.pid, f"first DNS asked: {unknowing.queries}",
-                               f"second DNS asked: {knowing.queries}", f"HTTP hits: {Sites.hits}")
-                raise
-    finally:
-        server.shutdown()
-        unknowing.close()
-        knowing.close()
+    with Servers() as servers, road.Session(out_dir) as session:
+        control = road.TestControl(os.path.join(session.home, "control.sock"))
+        program = road.Program(session, program_dir, extra_env={"OV_TEST_CONTROL_SOCKET": control.path})
+        program.store_patch({"mixed-port": mixed})
+        started = program.start()
+        try:
+            run(session, program, started, control, servers, mixed)
+        except Exception:
+            program.report(started.pid, *servers.notes())
+            raise
     print("road: live settings road passed")
 
 
-def run(session, program, started, control, site, mixed, unknowing, knowing):
+def run(session, program, started, control, servers, mixed):
+    site, unknowing, knowing = servers.site, servers.unknowing, servers.knowing
     window = road.eventually(lambda: road.find(road.application(started.pid), "frame"), 60, "the program's window")
     import_subscription(session, program, window, f"http://127.0.0.1:{site}/sub")
     start_proxy(window)

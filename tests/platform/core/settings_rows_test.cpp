@@ -171,25 +171,6 @@ public:
     return answer.find("sink:/sniffed") != std::string::npos ? "reached the sink" : "closed by the rules";
   }
 
-  // The TTL of the core's DNS server's answer to an A query; -1 without one.
-  static int64_t ttlOf(uint16_t dnsPort, const std::string& name) {
-    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    timeval wait{2, 0};
-    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(dnsPort);
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const std::string query = ovplat::core::dnsQueryMessage(0x4321, name, 1);
-    sendto(fd, query.data(), query.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
-    char buffer[1500];
-    const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
-    close(fd);
-    ovplat::core::DnsAnswer answer;
-    if (n <= 0 || !ovplat::core::parseDnsAnswer(std::string(buffer, size_t(n)), 0x4321, 1, answer)) return -1;
-    return answer.ttl;
-  }
-
   // The next log line that holds `needle`, waited for a few seconds; empty when none came.
   std::string awaitLog(const std::string& needle) {
     for (const auto deadline = Clock::now() + std::chrono::seconds(10); Clock::now() < deadline; usleep(20000)) {
@@ -350,7 +331,11 @@ TEST_F(SettingsRows, EachRowReachesTheCoreTheWayItsPageSays) {
            d.fakeIpTtl = 7;
          });
        }, Takes::reapply,
-       [&] { return "TTL " + std::to_string(ttlOf(dnsPort, "named.test")); }, "TTL 7"},
+       [&] {
+         const auto answer = udpAnswer(dnsPort, "named.test");
+         return answer ? "TTL " + std::to_string(answer->ttl) : std::string("no answer");
+       },
+       "TTL 7"},
       {"Sniffer › Parse pure IP: off", [&](Settings& s) {
          s.profile = customProfile([&](ov::ProfileOverrides& o) {
            o.snifferOverrideKeys = {S::enable, S::parsePureIp, S::sniffHttp};
