@@ -25,11 +25,9 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import road  # noqa: E402
 from road import RoadError, press_until_effect, reach, start_proxy, wait_until  # noqa: E402
 from general_port_road import form_port, mixed_port_field, stored_mixed_port  # noqa: E402
-from profiles_road import Keyboard, free_port, go_to, import_subscription, pressable, showing  # noqa: E402
+from profiles_road import Keyboard, focused_field, free_port, go_to, import_subscription, pressable, showing  # noqa: E402
 from settings_dns_road import HOST, Resolver, last_pressable, stored_dns  # noqa: E402
 import settings_dns_road  # noqa: E402
-from story_2_settings import focus  # noqa: E402
-from tools_road import go_back  # noqa: E402
 
 
 class Sites(settings_dns_road.Sites):
@@ -176,7 +174,7 @@ def run(session, program, started, control, servers, mixed):
     go_to(window, "Tools")
     press_until_effect(lambda: pressable(window, "General"), lambda: pressable(window, "Allow LAN"), "the general page")
     press_until_effect(lambda: pressable(window, "Port"), lambda: showing(window, "TProxy port"), "the ports form")
-    focus(window, wait_until(lambda: mixed_port_field(window), 20, "the mixed port's field"), "the mixed port's field")
+    give_keyboard(window, lambda: mixed_port_field(window), "the mixed port's field")
     keys._key("End")
     for _ in range(6):
         keys._key("BackSpace")
@@ -198,7 +196,8 @@ def run(session, program, started, control, servers, mixed):
                        '"Allow LAN" stored off', again=15)
     wait_until(lambda: listens() == {("127.0.0.1", moved)}, 60, f"the core back on 127.0.0.1:{moved}")
     session.step("allow-lan-off")
-    go_back(window)
+    press_until_effect(lambda: pressable(window, "Close") or pressable(window, "Back"), lambda: not pressable(window, "Allow LAN"),
+                       "the general page closed")
 
     # The outbound mode: Global goes through the GLOBAL group, Direct through no group, Rule
     # through the rule's group again; the listener stays.
@@ -226,6 +225,12 @@ def run(session, program, started, control, servers, mixed):
     if listens() != {("127.0.0.1", moved)}:
         raise RoadError(f"the listener changed with the nameserver: {listens()}")
     session.step("nameserver")
+
+
+def give_keyboard(window, find_field, what):
+    """The keyboard for the field `find_field()` finds, its focus taken until a text field has it."""
+    press_until_effect(lambda: None if focused_field(window) else find_field(), lambda: focused_field(window),
+                       f"{what} with the keyboard", act=lambda field: field.queryComponent().grabFocus())
 
 
 def expect_route(control, mixed, host, site, chains, what, via="127.0.0.1"):
@@ -260,8 +265,7 @@ def add_app_nameserver(session, program, window, keys, address):
     # The bar's add opens a menu of "Add" and "Quick edit"; its "Add" is the last one listed.
     press_until_effect(lambda: pressable(window, "Add"), lambda: pressable(window, "Quick edit"), "the add menu")
     press_until_effect(lambda: last_pressable(window, "Add"), lambda: road.find(window, "dialog"), "the entry dialog")
-    dialog = road.find(window, "dialog")
-    focus(window, wait_until(lambda: road.find(dialog, "text"), 20, "the entry dialog's field"), "the entry's field")
+    give_keyboard(window, lambda: road.find(road.find(window, "dialog"), "text"), "the entry dialog's field")
     keys.type(address)
     press_until_effect(lambda: pressable(window, "Confirm"), lambda: showing(window, address), "the new server in the list")
     press_until_effect(lambda: pressable(window, "Save"), lambda: address in stored_dns(program)[0].get("nameserver", []),
