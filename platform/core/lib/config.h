@@ -116,7 +116,7 @@ struct FallbackFilter {
 struct DnsConfig {
   bool enable = false;  // off: the system resolver
   bool ipv6 = false;    // ask for AAAA records too
-  bool useHosts = true;  // off (with the section on): the top-level hosts answer no lookup
+  bool useHosts = true;
   std::string listen;                    // the core's own DNS server, "host:port"; none when empty
   std::string enhancedMode = "redir-host";  // "normal", "redir-host", "fake-ip" or "hosts"
   std::string fakeIpRange = "198.18.0.1/16";
