@@ -85,6 +85,15 @@ std::optional<QString> dnsEditorDescription(DnsOverrideKey key, const AppLocaliz
   }
 }
 
+QList<QString> dnsCoreNotes(const QList<DnsOverrideKey>& keys, const AppLocalizations& m) {
+  QList<QString> notes;
+  for (DnsOverrideKey key : keys) {
+    if (key == K::respectRules) notes.append(dnsKeyLabel(key, m) + QStringLiteral(": ") + m.respectRulesCoreNote());
+    if (key == K::preferH3) notes.append(dnsKeyLabel(key, m) + QStringLiteral(": ") + m.preferH3CoreNote());
+  }
+  return notes;
+}
+
 QList<QString> dnsTakeoverNotes(const QList<DnsOverrideKey>& keys, const MitmTakeover& takeover,
                                 const DnsPolicy& policy, const AppLocalizations& m) {
   QList<QString> notes;

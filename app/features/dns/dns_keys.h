@@ -1,7 +1,8 @@
 #pragma once
 
 // What the DNS pages show of each DNS override key: its name, its group, its help text, the keys
-// the app-wide page offers, and the footer lines for settings that running MITM modules take over.
+// the app-wide page offers, and the footer lines for settings the core does not carry out and
+// for settings that running MITM modules take over.
 
 #include <QList>
 #include <QString>
@@ -27,6 +28,10 @@ QString dnsKeyGroup(DnsOverrideKey key, const AppLocalizations& messages);
 std::optional<QString> dnsKeyDescription(DnsOverrideKey key, const AppLocalizations& messages);
 // The explanation a list or policy-map key's editor shows; none for other keys.
 std::optional<QString> dnsEditorDescription(DnsOverrideKey key, const AppLocalizations& messages);
+
+// The lines a group of `keys` gets under its footer for the keys the core reads and does not
+// carry out (respect rules, prefer H3): each key's label, ": " and why, in the keys' order.
+QList<QString> dnsCoreNotes(const QList<DnsOverrideKey>& keys, const AppLocalizations& messages);
 
 // The lines a group of `keys` gets under its footer for what the modules in `takeover` replace:
 // nameserver, default nameserver and fake-IP filter by key, then each of the takeover's policy

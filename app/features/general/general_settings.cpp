@@ -37,6 +37,10 @@ PatchClashConfig withAlwaysFindProcess(const PatchClashConfig& patch, bool alway
   return out;
 }
 
+QString connectionFooter(const AppLocalizations& m) {
+  return m.autoCloseConnections() + QStringLiteral(": ") + m.autoCloseConnectionsCoreNote();
+}
+
 QList<InputPair> hostPairsOf(const OrderedMap<QString, QString>& hosts) {
   QList<InputPair> pairs;
   for (const auto& [host, address] : hosts) pairs.append({host, address});

@@ -2,7 +2,8 @@
 
 // The general page's decisions: the delay test timeouts it offers, the external controller and
 // proxy authentication switches with the credentials they draw, the account's normal form, the
-// find-process switch, and the hosts map as the map editor edits it.
+// find-process switch, the connection section's footer, and the hosts map as the map editor
+// edits it.
 
 #include <QList>
 #include <QString>
@@ -11,6 +12,7 @@
 
 #include "app/common/input_entries.h"
 #include "app/common/ordered_map.h"
+#include "app/l10n/l10n.h"
 #include "app/models/network_props.h"
 #include "app/models/patch_clash_config.h"
 
@@ -34,6 +36,10 @@ std::optional<QString> normalizedAccount(const QString& text);
 // The switch shows "always" as on; off stores "strict".
 bool alwaysFindsProcess(const PatchClashConfig& patch);
 PatchClashConfig withAlwaysFindProcess(const PatchClashConfig& patch, bool always);
+
+// The "Connection" section's footer: with auto close connections off the core still closes
+// every connection on a proxy change.
+QString connectionFooter(const AppLocalizations& messages);
 
 // The hosts map as the editor's pairs, in order, and back.
 QList<InputPair> hostPairsOf(const OrderedMap<QString, QString>& hosts);

@@ -29,6 +29,10 @@ std::optional<QString> bypassEntryNote(const QString& entry, const AppLocalizati
   return std::nullopt;
 }
 
+QString networkOptionsFooter(const AppLocalizations& m) {
+  return m.tunDesc() + u'\n' + m.stackMode() + QStringLiteral(": ") + m.tunStackCoreNote();
+}
+
 const QList<TunStack>& tunStackOptions() {
   static const QList<TunStack> stacks{TunStack::gvisor, TunStack::system, TunStack::mixed, TunStack::mips};
   return stacks;

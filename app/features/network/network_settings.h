@@ -1,8 +1,9 @@
 #pragma once
 
 // The decisions of the network page: its number rows' check, the PAC script that is stored
-// after an edit, the bypass list's subtitle and notes, the options the option rows offer, and
-// the start of the loopback-exemption program from the app's folder.
+// after an edit, the bypass list's subtitle and notes, the options the option rows offer, the
+// options section's footer, and the start of the loopback-exemption program from the app's
+// folder.
 
 #include <QCoro/QCoroTask>
 #include <QLatin1StringView>
@@ -41,6 +42,10 @@ QString bypassDomainSummary(const QList<QString>& domains, const std::optional<Q
                             const AppLocalizations& messages);
 // The note under one bypass entry: "<local>" works only on Windows.
 std::optional<QString> bypassEntryNote(const QString& entry, const AppLocalizations& messages);
+
+// The "Options" section's footer: TUN needs administrator mode, and the stack row's choice is
+// one the core does not act on.
+QString networkOptionsFooter(const AppLocalizations& messages);
 
 // The stacks in the order the stack row offers them, each shown by its name.
 const QList<TunStack>& tunStackOptions();

@@ -19,4 +19,9 @@ std::optional<QString> ntpKeyDescription(NtpOverrideKey key, const AppLocalizati
   return std::nullopt;
 }
 
+QList<QString> ntpCoreNotes(const QList<NtpOverrideKey>& keys, const AppLocalizations& m) {
+  if (!keys.contains(NtpOverrideKey::writeToSystem)) return {};
+  return {ntpKeyLabel(NtpOverrideKey::writeToSystem, m) + QStringLiteral(": ") + m.writeToSystemCoreNote()};
+}
+
 }  // namespace ov

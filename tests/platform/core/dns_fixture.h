@@ -199,9 +199,9 @@ private:
   LoopbackServer _server;
 };
 
-// The answer of a DNS server at 127.0.0.1:port over UDP to an A query (or `type`) for `name`:
-// the addresses, or none when it did not answer within two seconds.
-inline std::optional<std::vector<std::string>> askUdp(uint16_t port, const std::string& name, uint16_t type = 1) {
+// The answer of a DNS server at 127.0.0.1:port over UDP to an A query (or `type`) for `name`,
+// or none when it did not answer within two seconds.
+inline std::optional<ovplat::core::DnsAnswer> udpAnswer(uint16_t port, const std::string& name, uint16_t type = 1) {
   const int fd = socket(AF_INET, SOCK_DGRAM, 0);
   timeval wait{2, 0};
   setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
@@ -216,8 +216,15 @@ inline std::optional<std::vector<std::string>> askUdp(uint16_t port, const std::
   close(fd);
   ovplat::core::DnsAnswer answer;
   if (n <= 0 || !ovplat::core::parseDnsAnswer(std::string(buffer, size_t(n)), 0x1234, type, answer)) return std::nullopt;
+  return answer;
+}
+
+// The same answer's addresses.
+inline std::optional<std::vector<std::string>> askUdp(uint16_t port, const std::string& name, uint16_t type = 1) {
+  const std::optional<ovplat::core::DnsAnswer> answer = udpAnswer(port, name, type);
+  if (!answer) return std::nullopt;
   std::vector<std::string> out;
-  for (const auto& a : answer.addresses) out.push_back(a.to_string());
+  for (const auto& a : answer->addresses) out.push_back(a.to_string());
   return out;
 }
 

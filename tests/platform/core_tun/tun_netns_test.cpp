@@ -18,6 +18,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -475,6 +476,41 @@ TEST_F(TunNetns, RedirAndTproxyPortsCarryWhatTheFirewallSendsThem) {
   lines.clear();
   for (const auto& e : pipe->takeEvents("log")) lines += e.value("Payload", "") + "\n";
   EXPECT_NE(lines.find("it was not sent there by the firewall"), std::string::npos) << lines;
+}
+
+// The TUN keys the network page and a profile's TUN page write (the network page's "Bypass
+// private addresses" reaches the core as route-exclude-address), each set up alone: what the
+// device, its table and the listener the captured TCP arrives on then hold.
+TEST_F(TunNetns, TheTunKeysShapeTheDeviceItsRoutesAndItsListener) {
+  std::string system;
+  std::ifstream("/proc/sys/net/ipv4/tcp_congestion_control") >> system;
+  const std::string chosen = system == "reno" ? "cubic" : "reno";  // one the kernel always has, not its default
+  const auto link = [&] { return lab->ip(lab->core, {"link", "show", lab->device}); };
+  const auto routes = [&] { return tableRoutes(); };
+  const auto listeners = [&] {
+    std::string out;
+    run({"ss", "-N", lab->core, "-tlni"}, &out);
+    return out;
+  };
+  struct Case {
+    const char* key;
+    std::string yaml;
+    std::function<std::string()> look;
+    std::string holds, lacks;
+  };
+  const Case cases[] = {
+      {"mtu", "  mtu: 1400\n", link, "mtu 1400", "mtu 9000"},
+      {"route-address", "  route-address: [10.201.2.0/24]\n", routes, "10.201.2.0/24 dev " + lab->device, "default dev"},
+      {"route-exclude-address", "  route-exclude-address: [10.201.2.0/24]\n", routes, "throw 10.201.2.0/24", "10.201.2.0/24 dev"},
+      {"congestion-controller", "  congestion-controller: " + chosen + "\n", listeners, " " + chosen + " ", " " + system + " "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    setup(profile("normal", c.yaml));
+    const std::string seen = c.look();
+    EXPECT_NE(seen.find(c.holds), std::string::npos) << seen;
+    EXPECT_EQ(seen.find(c.lacks), std::string::npos) << seen;
+  }
 }
 
 TEST_F(TunNetns, EveryRouteAndRuleGoesWhenTunStopsRestartsOrTheCoreEnds) {

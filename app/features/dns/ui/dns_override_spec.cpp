@@ -168,13 +168,14 @@ class DnsOverrideSpecImpl : public DnsOverrideSpec {
   }
   QList<QString> notesOf(StateWatches& watches, const tk::BuildContext& context, const QList<DnsOverrideKey>& keys,
                          const AppLocalizations& messages) const override {
+    QList<QString> notes = dnsCoreNotes(keys, messages);
     const AsyncValue<MitmTakeover> takeover = watches.watch(context, mitmTakeoverProvider);
-    if (!takeover.hasValue()) return {};
+    if (!takeover.hasValue()) return notes;
     DnsPolicy policy;
     if (keys.contains(K::nameserverPolicy))
       policy = selectModel(watches, context, std::static_pointer_cast<const OverrideModel<Dns>>(_target),
                            [](const Dns& dns) { return dns.nameserverPolicy; });
-    return dnsTakeoverNotes(keys, takeover.value(), policy, messages);
+    return notes + dnsTakeoverNotes(keys, takeover.value(), policy, messages);
   }
 
  private:

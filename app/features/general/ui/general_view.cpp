@@ -73,7 +73,7 @@ WidgetRef GeneralView::build(tk::BuildContext& context) const {
       tavik::generateSection(requestItems(), {.atTop = false, .footer = messages.checkCertificateDesc(), .last = false,
                                               .title = messages.requests()}),
       tk::make<InboundSection>(),
-      tavik::generateSection(connectionItems(), {.atTop = false, .footer = std::nullopt, .last = false,
+      tavik::generateSection(connectionItems(), {.atTop = false, .footer = connectionFooter(messages), .last = false,
                                                  .title = messages.connection()}),
       tk::make<OverrideSection>(messages.core(), generalOverrideSpec(), coreItems()),
       tavik::generateSection(logItems(), {.atTop = false, .footer = messages.logcatDesc(), .last = true,

@@ -187,14 +187,13 @@ std::unique_ptr<tk::StateBase> SystemProxySection::createState() const { return 
 // "Options": TUN, its stack and the outbound interface, with the interface name while the mode
 // is custom.
 // Every stack is offered and stored; the core runs the same one whichever is chosen, as the
-// row's note says.
+// section's footer says.
 WidgetRef stackModeItem() {
   auto row = tk::make<ConfigOptionsItem<TunStack>>(
       patchSelectorOf<TunStack>([](const PatchClashConfig& p) { return p.tun.stack; }),
       [](const AppLocalizations& m) { return m.stackMode(); },
       patchWriterOf<TunStack>([](PatchClashConfig& p, const TunStack& s) { p.tun.stack = s; }),
       std::vector<TunStack>(tunStackOptions().begin(), tunStackOptions().end()), &tunStackText);
-  row->note = [](const AppLocalizations& m) { return m.stackModeDesc(); };
   return row;
 }
 
@@ -231,7 +230,7 @@ class NetworkOptionsSectionState final : public tk::State<NetworkOptionsSection>
       name->normalizer = &trimmedText;
       rows.push_back(name);
     }
-    return tavik::generateSection(rows, {.atTop = false, .footer = t.tunDesc(), .last = false, .title = t.options()});
+    return tavik::generateSection(rows, {.atTop = false, .footer = networkOptionsFooter(t), .last = false, .title = t.options()});
   }
 
  private:

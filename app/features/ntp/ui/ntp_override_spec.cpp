@@ -65,6 +65,10 @@ class ProfileNtpOverrideSpec final : public NtpOverrideSpec, public OverrideQuic
     return [key](const AppLocalizations& messages) { return ntpKeyDescription(key, messages).value_or(QString()); };
   }
   NullStatusIllustration illustration() const override { return NullStatusIllustration::ntp; }
+  QList<QString> notesOf(StateWatches&, const tk::BuildContext&, const QList<NtpOverrideKey>& keys,
+                         const AppLocalizations& messages) const override {
+    return ntpCoreNotes(keys, messages);
+  }
 
   QString overrideYaml(const Ntp& model, const OrderedSet<NtpOverrideKey>& keys) const override {
     return ov::overrideYaml(model, keys);

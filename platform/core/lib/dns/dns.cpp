@@ -313,9 +313,10 @@ asio::awaitable<Resolution> Resolver::resolve(std::string name, std::string init
   }
   name = lowerCopy(name);
   if (!name.empty() && name.back() == '.') name.pop_back();
-  // A hosts alias stands for its name: that name is looked up in turn, the hosts first.
+  // A hosts alias stands for its name: that name is looked up in turn, the hosts first. With
+  // the DNS section on, "use-hosts: false" leaves the hosts to the nameservers.
   const std::string asked = name;
-  for (int step = 0;; ++step) {
+  for (int step = 0; !_dns.enable || _dns.useHosts; ++step) {
     const auto it = _hosts.find(name);
     if (it == _hosts.end()) break;
     if (it->second.alias.empty()) {

@@ -270,6 +270,16 @@ TEST_F(DnsViewTest, AModuleTakingTheNameserversIsNamedUnderItsGroup) {
   EXPECT_TRUE(showsText(u"Nameserver: Overridden by the module Ad block"_s)) << describe();
 }
 
+// Two keys the core reads and does not carry out say so under their group, with or without
+// modules; a key it carries out gets no such line.
+TEST_F(DnsViewTest, WhatTheCoreDoesNotCarryOutIsSaidUnderItsGroup) {
+  store([](PatchClashConfig& p) { p.dnsOverrideKeys = {K::ipv6, K::respectRules, K::preferH3}; });
+  openDns();
+  EXPECT_TRUE(showsText(u"Respect rules: The core always asks the nameservers directly, so this changes nothing."_s)) << describe();
+  EXPECT_TRUE(showsText(u"Prefer H3: The core asks DNS over HTTPS over HTTP/1.1 only, so this changes nothing."_s)) << describe();
+  EXPECT_FALSE(showsText(u"IPv6: The core"_s));
+}
+
 TEST_F(DnsViewTest, TheTunSectionLeadsWithBypassAndAddsFromItsRow) {
   openNetwork();
   EXPECT_TRUE(shows(u"TUN"_s));

@@ -49,7 +49,9 @@ TEST_F(GeneralViewTest, SixSectionsInOrderEachWithItsRows) {
                             u"User-Agent"_s, u"Verify TLS certificates"_s, u"Inbound"_s, u"Port"_s, u"Allow LAN"_s,
                             u"External controller"_s, u"Authentication"_s, u"The external controller listens on port 9090."_s,
                             u"Connection"_s, u"Delay test timeout"_s, u"Always find process"_s, u"Auto close connections"_s,
-                            u"Only count proxy traffic"_s, u"Core"_s, u"Hosts"_s, u"Append system DNS"_s,
+                            u"Only count proxy traffic"_s,
+                            u"Auto close connections: The core closes every connection on a proxy change also while this is off."_s,
+                            u"Core"_s, u"Hosts"_s, u"Append system DNS"_s,
                             u"Logs and diagnostics"_s, u"Logcat"_s, u"While Logcat is on, the app receives the core’s log; turning it off stops the log."_s}))
       << probe.describe();
   EXPECT_TRUE(probe.showsText(u"Applies to subscriptions and the app’s other requests; with it off they are open to man-in-the-middle attacks. Backups, app updates and the core’s own downloads always verify."_s));

@@ -156,6 +156,7 @@ TEST_F(NetworkViewTest, TheFourSectionsInTheirOrder) {
     last = *top;
   }
   EXPECT_TRUE(showsText(u"TUN works only in administrator mode."_s));
+  EXPECT_TRUE(showsText(u"Stack mode: The core runs its own TUN stack, whichever stack mode is chosen."_s)) << describe();
   EXPECT_FALSE(shows(u"PAC script"_s));
   EXPECT_FALSE(shows(u"Interface name"_s));
   EXPECT_TRUE(shows(u"15 seconds"_s)) << "keep-alive idle's default";
@@ -297,7 +298,6 @@ TEST_F(NetworkViewTest, ACustomInterfaceNameIsStoredTrimmedAndKeptWhileHidden) {
 
 TEST_F(NetworkViewTest, TheStackRowOffersTheFourStacksAndTunOnlyWritesItsSwitch) {
   open();
-  EXPECT_TRUE(showsText(u"This core has one stack: every choice is kept and works the same."_s)) << describe();
   tap(u"Stack mode"_s);
   double last = -1;
   for (const QString& stack : {u"gvisor"_s, u"system"_s, u"mixed"_s}) {

@@ -94,10 +94,15 @@ TEST_F(SnifferNtpViewTest, RemovingAProtocolResetsItsEntry) {
 
 TEST_F(SnifferNtpViewTest, NtpRowsRefuseWhatTheyMust) {
   const qint64 id = storeProfile();
-  storeOverrides(id, [](ProfileOverrides& o) { o.ntpOverrideKeys = {N::server, N::port, N::interval, N::dialerProxy}; });
+  storeOverrides(id, [](ProfileOverrides& o) {
+    o.ntpOverrideKeys = {N::server, N::port, N::interval, N::dialerProxy, N::writeToSystem};
+  });
   mount(tk::make<NtpView>(id));
   EXPECT_TRUE(shows(u"NTP"_s)) << probe.describe();
   EXPECT_TRUE(showsText(u"pool.ntp.org"_s)) << "the default server";
+  // The one key the core refuses says so under the group.
+  EXPECT_TRUE(showsText(u"Write to system: The core cannot set the system clock; it keeps the time for its own use."_s))
+      << probe.describe();
   struct Case {
     QString row;
     QString typed;
