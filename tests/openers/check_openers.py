@@ -11,9 +11,10 @@ import os
 import re
 import sys
 
-# The one test-control command a road may send: it offers the requests page's HTTP segment,
-# which the capture road reaches no other way.
-ROAD_COMMANDS_ALLOWED = {"capture_road.py": {"httpSegment"}}
+# The test-control commands a road may send. The capture road's offers the requests page's HTTP
+# segment, which it reaches no other way; the live settings road only reads the core's pid and
+# its connection records, to check from outside what a setting changed in the running core.
+ROAD_COMMANDS_ALLOWED = {"capture_road.py": {"httpSegment"}, "live_settings_road.py": {"status", "connections"}}
 
 
 def read(root, path):

@@ -148,9 +148,10 @@ TEST_F(UpdateFlowTest, FailedChecksEndWithNothingInstalled) {
       {"bad signature", [&] { publish(deb(), deb(), stranger); }, false},
       {"swapped package", [&] { publish(foreignDeb()); }, false},
       {"truncated download", [&] { publishTruncated(); }, false},
-      // The user typed no address: nothing asks them to check one.
-      {"package gone from the server", [&] { publish(deb()); server.routes.remove(kDeb); }, false,
-       QStringLiteral("The update was not found on the update server (HTTP 404). Try again later")},
+      // The user typed no address: nothing asks them to check one. (A 404 is a file missing from
+      // the release, which sends the user to the release page, as the first case.)
+      {"package gone from the server", [&] { publish(deb()); server.routes[kDeb].status = 410; }, false,
+       QStringLiteral("The update was not found on the update server (HTTP 410). Try again later")},
   };
   for (const Case& c : cases) {
     server.routes.clear();
