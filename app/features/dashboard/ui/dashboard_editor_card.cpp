@@ -4,7 +4,6 @@
 #include "app/features/dashboard/dashboard_editor_logic.h"
 #include "app/features/dashboard/dashboard_density.h"
 #include "app/features/dashboard/ui/dashboard_density_scope.h"
-#include "app/features/dashboard/ui/dashboard_editor_registry.h"
 #include "app/features/dashboard/ui/dashboard_widget_cards.h"
 #include "app/features/dashboard/ui/dashboard_style.h"
 #include "app/models/path_glyph.h"
@@ -61,7 +60,7 @@ tk::WidgetRef inertCardOf(const tk::WidgetRef& card) { return tk::make<tk::Ignor
 }  // namespace
 
 tk::WidgetRef dashboardKeyedCard(DashboardWidget value, const tk::GlobalKeyRef& cardKey) {
-  return tk::make<tk::KeyedSubtree>(dashboardEditorCardOf(value), cardKey);
+  return tk::make<tk::KeyedSubtree>(DashboardWidgetView::card(value), cardKey);
 }
 
 tk::WidgetRef dashboardRoundButton(const Glyph& glyph, const QString& tooltip, QColor fill, QColor content,

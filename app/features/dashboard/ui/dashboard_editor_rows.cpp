@@ -3,7 +3,6 @@
 #include "app/common/ui/app_localizations_scope.h"
 #include "app/features/dashboard/ui/dashboard_block.h"
 #include "app/features/dashboard/ui/dashboard_editor_card.h"
-#include "app/features/dashboard/ui/dashboard_editor_registry.h"
 #include "app/features/dashboard/ui/dashboard_widget_cards.h"
 #include "app/features/dashboard/ui/dashboard_style.h"
 #include "app/features/dashboard/ui/dashboard_text.h"
@@ -34,7 +33,7 @@ tk::WidgetRef DashboardAddRow::build(tk::BuildContext& context) const {
   auto button = dashboardRoundButton(dashboardPlusGlyph(), l10n.add() + u' ' + label, scheme.primary,
                                      scheme.onPrimary, onAdd);
   auto tile = tk::make<DashboardBlock>(
-      tk::make<tk::Center>(tk::make<tavik::GlyphIcon>(dashboardEditorGlyphOf(value), std::nullopt, 20.0, scheme.onSurfaceVariant)));
+      tk::make<tk::Center>(tk::make<tavik::GlyphIcon>(DashboardWidgetView::glyph(value), std::nullopt, 20.0, scheme.onSurfaceVariant)));
   tile->radius = 14;
   tile->color = colors.card;
   tk::TextStyle title = tavik::AppTextStyleExt::of(tavik::AppTextStyle::subheadline, context, true);
