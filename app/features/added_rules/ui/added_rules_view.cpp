@@ -4,26 +4,21 @@
 #include "app/common/ui/dialogs.h"
 #include "app/common/ui/nested_sheet.h"
 #include "app/common/ui/null_status_illustrations.h"
-#include "app/common/ui/scaffold/scaffold.h"
 #include "app/common/ui/scaffold/scaffold_search.h"
 #include "app/features/added_rules/added_rules_selection.h"
 #include "app/common/ui/form/list_editor_add_action.h"
 #include "app/common/ui/form/rule_form.h"
 #include "app/common/ui/form/rule_item.h"
 #include "app/common/ui/form/rule_preset_sheet.h"
+#include "app/common/ui/form/selectable_list_page.h"
 #include "app/models/custom_profile_data.h"
 #include "app/providers/custom_profile_state.h"
 #include "app/providers/global_state.h"
 #include "app/providers/copy_edits.h"
-#include "app/tavik_ui/lists/item_positions.h"
-#include "app/tavik_ui/lists/tavik_list.h"
-#include "app/tavik_ui/lists/tavik_reorderable_list.h"
 #include "app/tavik_ui/measure/measure.h"
-#include "app/tavik_ui/routes/pop_scope.h"
 #include "app/tavik_ui/sheets/sheet.h"
 #include "app/tavik_ui/status/null_status.h"
 #include "app/tavik_ui/theme/context_lookups.h"
-#include "toolkit/scrolling/reorderable_list.h"
 
 namespace ov {
 
@@ -37,7 +32,10 @@ RuleListEdits globalRulesOfView() { return RuleListEdits::global(globalState().c
 
 std::unique_ptr<tk::StateBase> AddedRulesView::createState() const { return std::make_unique<AddedRulesViewState>(); }
 
-void AddedRulesViewState::initState() { _scrollController = std::make_shared<tk::ScrollController>(); }
+void AddedRulesViewState::initState() {
+  _scrollController = std::make_shared<tk::ScrollController>();
+  _searchBar = std::make_shared<AppBarSearchState>(_guard.bind([this](const QString& text) { handleSearch(text); }));
+}
 
 void AddedRulesViewState::dispose() {
   _search.drop();
@@ -105,69 +103,40 @@ WidgetRef AddedRulesViewState::build(tk::BuildContext& context) {
   _visible = visibleAddedRules(_rules, _query, _search);
   const VisibleRules visible = _visible;
   const QSet<qint64> selected = selection();
-  const bool selectionMode = !selected.isEmpty();
-  const bool searching = !_query.isEmpty();
-  const int count = int(visible.size());
+  const bool selecting = !selected.isEmpty();
 
-  auto row = [this, visible, selected, selectionMode, count, searching](tk::BuildContext&, int i) -> WidgetRef {
+  SelectableListPage page;
+  page.title = t.addedRules();
+  page.loading = !loaded.has_value();
+  page.searching = !_query.isEmpty();
+  page.count = int(visible.size());
+  page.item = [this, visible, selected, selecting](int i) -> WidgetRef {
     const Rule& rule = visible[i];
     const qint64 ruleId = rule.id;
-    WidgetRef item = tk::make<RuleItem>(
-        selected.contains(ruleId), selectionMode, rule, _guard.bind([this, ruleId] { handleSelected(ruleId); }),
-        _guard.bind([this](const Rule& r) { handleAddOrUpdate(r); }));
-    item = tk::make<tavik::ItemPositionProvider>(tavik::itemPositionOf(i, count), item, tk::valueKey(ruleId));
-    if (searching) return item;
-    return tk::make<tk::ReorderDragStartListener>(i, item, true, tk::valueKey(ruleId));
+    return tk::make<RuleItem>(selected.contains(ruleId), selecting, rule, _guard.bind([this, ruleId] { handleSelected(ruleId); }),
+                              _guard.bind([this](const Rule& r) { handleAddOrUpdate(r); }));
   };
-  const double extent = ruleItemHeight(tavik::MeasureScope::of(context));
-  const tk::EdgeInsets padding{16, contentTopPadding(context), 16, tavik::BuildContextExtension::bottomInset(context) + 16};
-  WidgetRef list;
-  if (searching) {
-    auto plain = tk::make<tavik::TavikListView>(count, row);
-    plain->itemExtent = extent;
-    plain->controller = _scrollController;
-    plain->padding = padding;
-    list = plain;
-  } else {
-    auto reorderable = tk::make<tavik::TavikReorderableListView>(count, row, [](int from, int to) {
-      if (from == to) return;
-      globalRulesOfView().order(from, to);
-    });
-    reorderable->itemExtent = extent;
-    reorderable->controller = _scrollController;
-    reorderable->padding = padding;
-    list = reorderable;
-  }
-
+  page.idOf = [visible](int i) { return visible[i].id; };
+  page.onReorder = [](int from, int to) { globalRulesOfView().order(from, to); };
+  page.itemExtent = ruleItemHeight(tavik::MeasureScope::of(context));
+  page.controller = _scrollController;
   auto empty = tk::make<tavik::NullStatus>(illustrationOf(NullStatusIllustration::rules));
   empty->title = t.nullTip(t.rule());
-  auto status = tk::make<tavik::NullStatusSwitcher>(!loaded.has_value(), visible.isEmpty(), searching, list);
-  status->noResultsTitle = t.noSearchResults();
-  status->emptyStatus = empty;
-
-  auto scaffold = tk::make<Scaffold>(status);
-  scaffold->title = t.addedRules();
-  scaffold->searchState = std::make_shared<AppBarSearchState>(_guard.bind([this](const QString& text) { handleSearch(text); }));
-  if (selectionMode) {
-    std::function<void()> del;
-    if (!visibleSelectedRules(_selection, _visible).isEmpty()) del = [this] { handleDelete(); };
-    scaffold->selectionActions = selectionBarActions(context, std::move(del), [this] { handleSelectAll(); });
-  } else {
-    scaffold->actions.push_back(ListEditorAddAction{[this] { handleAddOrUpdate(std::nullopt); }, {}, {}}.button(context));
-    tavik::IconButtonData quick;
-    quick.glyph = pencilGlyph();
-    quick.tooltip = t.quickActions();
-    quick.onPressed = tavik::ActionRef([this] { handleQuickActions(); });
-    scaffold->actions.push_back(quick);
-  }
-  // While rules are selected, back clears the selection and the page stays. Always placed, so the
-  // list keeps its state when the selection comes and goes.
-  tavik::PopGuard::Handler clear;
-  if (selectionMode)
-    clear = tavik::PopGuard::staying([this, token = _guard.token()] {
-      if (token) setState([&] { _selection.clear(); });
-    });
-  return tk::make<tavik::PopGuard>(scaffold, std::move(clear));
+  page.empty = empty;
+  page.search = _searchBar;
+  page.selecting = selecting;
+  if (!visibleSelectedRules(_selection, _visible).isEmpty()) page.onDelete = [this] { handleDelete(); };
+  page.onSelectAll = [this] { handleSelectAll(); };
+  page.onClearSelection = [this, token = _guard.token()] {
+    if (token) setState([&] { _selection.clear(); });
+  };
+  page.actions.push_back(ListEditorAddAction{[this] { handleAddOrUpdate(std::nullopt); }, {}, {}}.button(context));
+  tavik::IconButtonData quick;
+  quick.glyph = pencilGlyph();
+  quick.tooltip = t.quickActions();
+  quick.onPressed = tavik::ActionRef([this] { handleQuickActions(); });
+  page.actions.push_back(quick);
+  return page.build(context);
 }
 
 }  // namespace ov

@@ -9,6 +9,7 @@
 
 #include "app/common/list_search.h"
 #include "app/common/search.h"
+#include "app/common/ui/scaffold/scaffold_search.h"
 #include "app/common/ui/state_scope.h"
 #include "app/features/added_rules/added_rules_selection.h"
 #include "app/models/rule.h"
@@ -46,6 +47,7 @@ class AddedRulesViewState final : public tk::State<AddedRulesView> {
   VisibleRules _visible;     // those the search lets through
   ListSearch<Rule> _search;  // their texts, joined once per list
   SearchQuery _query;
+  AppBarSearchStateRef _searchBar;  // one for the page's life: the scaffold tells searches apart by identity
   QSet<qint64> _selection;
   tk::ScrollControllerRef _scrollController;
   StateWatches _watches{this};

@@ -5,7 +5,6 @@
 #include "app/common/ui/dialogs.h"
 #include "app/common/ui/nested_sheet.h"
 #include "app/common/ui/null_status_illustrations.h"
-#include "app/common/ui/scaffold/scaffold.h"
 #include "app/common/ui/scaffold/scaffold_search.h"
 #include "app/features/custom_profile/custom_proxies_list.h"
 #include "app/features/custom_profile/share_links.h"
@@ -14,6 +13,7 @@
 #include "app/common/ui/form/list_editor_add_action.h"
 #include "app/common/ui/form/quick_edit.h"
 #include "app/common/ui/form/rule_item.h"
+#include "app/common/ui/form/selectable_list_page.h"
 #include "app/l10n/locale.h"
 #include "app/models/share_link.h"
 #include "app/providers/actions/custom_proxies.h"
@@ -23,14 +23,9 @@
 #include "app/providers/custom_profile_state.h"
 #include "app/providers/global_state.h"
 #include "app/tavik_ui/buttons/tonal_button.h"
-#include "app/tavik_ui/lists/item_positions.h"
-#include "app/tavik_ui/lists/tavik_list.h"
-#include "app/tavik_ui/lists/tavik_reorderable_list.h"
 #include "app/tavik_ui/measure/measure.h"
-#include "app/tavik_ui/routes/pop_scope.h"
 #include "app/tavik_ui/status/null_status.h"
 #include "app/tavik_ui/theme/context_lookups.h"
-#include "toolkit/scrolling/reorderable_list.h"
 
 namespace ov {
 
@@ -181,67 +176,39 @@ WidgetRef CustomProxiesViewState::build(tk::BuildContext& context) {
   const QList<CustomProxy> visible = _visible;
   const QSet<qint64> selected = selection();
   const bool selecting = !selected.isEmpty();
-  const bool searching = !_query.isEmpty();
-  const int count = int(visible.size());
 
-  auto row = [this, visible, issues, selected, selecting, count, searching](tk::BuildContext&, int i) -> WidgetRef {
+  SelectableListPage page;
+  page.title = t.proxies();
+  page.loading = !loaded.has_value();
+  page.searching = !_query.isEmpty();
+  page.count = int(visible.size());
+  page.item = [this, visible, issues, selected, selecting](int i) -> WidgetRef {
     const CustomProxy& proxy = visible[i];
     const qint64 id = proxy.id;
-    WidgetRef item = tk::make<CustomProxyItem>(
-        proxy, issues.value(id), selecting, selected.contains(id), _guard.bind([this, id] { handleToggleSelected(id); }),
-        _guard.bind([this, proxy] { handleAddOrUpdate(proxy); }));
-    item = tk::make<tavik::ItemPositionProvider>(tavik::itemPositionOf(i, count), item, tk::valueKey(id));
-    if (searching) return item;
-    return tk::make<tk::ReorderDragStartListener>(i, item, true, tk::valueKey(id));
+    return tk::make<CustomProxyItem>(proxy, issues.value(id), selecting, selected.contains(id),
+                                     _guard.bind([this, id] { handleToggleSelected(id); }),
+                                     _guard.bind([this, proxy] { handleAddOrUpdate(proxy); }));
   };
+  page.idOf = [visible](int i) { return visible[i].id; };
+  page.onReorder = _guard.bind([this](int from, int to) { handleReorder(from, to); });
   // A title line over a subtitle line, as the rule rows.
-  const double extent = ruleItemHeight(tavik::MeasureScope::of(context));
-  const tk::EdgeInsets padding{16, contentTopPadding(context), 16, tavik::BuildContextExtension::bottomInset(context) + 16};
-  WidgetRef list;
-  if (searching) {
-    auto plain = tk::make<tavik::TavikListView>(count, row);
-    plain->itemExtent = extent;
-    plain->controller = _scrollController;
-    plain->padding = padding;
-    list = plain;
-  } else {
-    auto reorderable = tk::make<tavik::TavikReorderableListView>(
-        count, row, _guard.bind([this](int from, int to) { handleReorder(from, to); }));
-    reorderable->itemExtent = extent;
-    reorderable->controller = _scrollController;
-    reorderable->padding = padding;
-    list = reorderable;
-  }
-
+  page.itemExtent = ruleItemHeight(tavik::MeasureScope::of(context));
+  page.controller = _scrollController;
   auto empty = tk::make<tavik::NullStatus>(illustrationOf(NullStatusIllustration::proxies));
   empty->title = t.nullTip(t.proxies());
   empty->action = tk::make<tavik::TonalButton>(tavik::TonalButtonSize::section, t.add(),
                                                _guard.bind([this] { handleAddOrUpdate(std::nullopt); }));
-  auto status = tk::make<tavik::NullStatusSwitcher>(!loaded.has_value(), visible.isEmpty(), searching, list);
-  status->noResultsTitle = t.noSearchResults();
-  status->emptyStatus = empty;
-
-  auto scaffold = tk::make<Scaffold>(status);
-  scaffold->title = t.proxies();
-  scaffold->searchState = _search;
-  if (selecting) {
-    std::function<void()> del;
-    if (!selectedCustomProxies(_selected, _visible).isEmpty()) del = [this] { handleDelete(); };
-    scaffold->selectionActions = selectionBarActions(context, std::move(del), [this] { handleSelectAll(); });
-  } else {
-    scaffold->actions.push_back(ListEditorAddAction{[this] { handleAddOrUpdate(std::nullopt); },
-                                                    [this] { handleQuickEdit(); },
-                                                    {}}
-                                    .button(context));
-  }
-  // While proxies are selected, back clears the selection and the page stays. Always placed, so
-  // the list keeps its state when the selection comes and goes.
-  tavik::PopGuard::Handler clear;
-  if (selecting)
-    clear = tavik::PopGuard::staying([this, token = _guard.token()] {
-      if (token) setState([&] { _selected.clear(); });
-    });
-  return tk::make<tavik::PopGuard>(scaffold, std::move(clear));
+  page.empty = empty;
+  page.search = _search;
+  page.selecting = selecting;
+  if (!selectedCustomProxies(_selected, _visible).isEmpty()) page.onDelete = [this] { handleDelete(); };
+  page.onSelectAll = [this] { handleSelectAll(); };
+  page.onClearSelection = [this, token = _guard.token()] {
+    if (token) setState([&] { _selected.clear(); });
+  };
+  page.actions.push_back(
+      ListEditorAddAction{[this] { handleAddOrUpdate(std::nullopt); }, [this] { handleQuickEdit(); }, {}}.button(context));
+  return page.build(context);
 }
 
 }  // namespace ov
