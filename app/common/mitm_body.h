@@ -21,7 +21,7 @@
 #include <QCoro/QCoroTask>
 
 #include "app/common/ordered_map.h"
-#include "app/core/capture_records.h"
+#include "app/models/capture_records.h"
 #include "app/enum/editor.h"
 
 namespace ov {

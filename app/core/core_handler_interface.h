@@ -18,10 +18,10 @@
 
 #include "app/common/json.h"
 #include "app/common/ordered_map.h"
-#include "app/core/capture_records.h"
+#include "app/models/capture_records.h"
 #include "app/core/core_frames.h"
 #include "app/core/core_method.h"
-#include "app/core/external_provider.h"
+#include "app/models/external_provider.h"
 #include "app/core/proxies_data.h"
 #include "app/core/rpc_records.h"
 #include "app/enum/provider.h"

@@ -14,7 +14,7 @@
 #include "app/enum/authorization.h"
 #include "app/enum/core_event.h"
 #include "app/enum/navigation.h"
-#include "app/core/external_provider.h"
+#include "app/models/external_provider.h"
 #include "app/models/common/group.h"
 #include "app/models/common/log.h"
 #include "app/models/common/traffic.h"

@@ -17,7 +17,7 @@
 
 #include "app/common/datetime.h"
 #include "app/common/fixed.h"
-#include "app/core/external_provider.h"
+#include "app/models/external_provider.h"
 #include "app/enum/authorization.h"
 #include "app/enum/core_event.h"
 #include "app/enum/hot_key.h"

@@ -16,7 +16,7 @@
 
 #include "app/common/mitm_body.h"
 #include "app/common/record.h"
-#include "app/core/capture_records.h"
+#include "app/models/capture_records.h"
 
 #include "app/common/ordered_map.h"
 #include "app/models/mitm_module.h"

@@ -51,12 +51,7 @@ FEATURE_EXCEPTIONS = {
 }
 
 # (view, included file): a view reading storage or the core past the actions.
-VIEW_EXCEPTIONS = {
-    ("app/features/connection/ui/mitm_exchange_detail.h", "app/core/capture_records.h"),
-    ("app/features/connection/ui/mitm_exchange_menu.h", "app/core/capture_records.h"),
-    ("app/features/providers/ui/external_providers_sliver.h", "app/core/external_provider.h"),
-    ("app/features/rule_providers/ui/clash_providers_view.cpp", "app/core/core_method.h"),
-}
+VIEW_EXCEPTIONS = set()
 
 # (core unit, kind): how many comparisons with the kind's name it holds.
 KIND_EXCEPTIONS = {

@@ -17,7 +17,7 @@
 #include <variant>
 
 #include "app/common/ordered_map.h"
-#include "app/core/capture_records.h"
+#include "app/models/capture_records.h"
 #include "app/models/record_filter.h"
 
 namespace ov {

@@ -12,7 +12,7 @@
 #include <memory>
 #include <optional>
 
-#include "app/core/capture_records.h"
+#include "app/models/capture_records.h"
 #include "app/features/connection/record_feed.h"
 #include "app/l10n/l10n.h"
 #include "app/models/mitm.h"

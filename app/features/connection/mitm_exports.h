@@ -15,7 +15,7 @@
 
 #include <QCoro/QCoroTask>
 
-#include "app/core/capture_records.h"
+#include "app/models/capture_records.h"
 
 namespace ov {
 

@@ -8,7 +8,7 @@
 
 #include <optional>
 
-#include "app/core/capture_records.h"
+#include "app/models/capture_records.h"
 #include "app/features/connection/toned_text.h"
 #include "app/l10n/l10n.h"
 

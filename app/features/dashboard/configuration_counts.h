@@ -14,7 +14,7 @@
 #include <memory>
 #include <optional>
 
-#include "app/core/external_provider.h"
+#include "app/models/external_provider.h"
 #include "app/providers/global_state.h"
 
 namespace ov {

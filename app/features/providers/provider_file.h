@@ -13,7 +13,7 @@
 
 #include <optional>
 
-#include "app/core/external_provider.h"
+#include "app/models/external_provider.h"
 #include "app/models/common_records.h"
 
 namespace ov {

@@ -193,6 +193,15 @@ QCoro::Task<QString> CoreAction::dumpRuleSet(QString path) {
   co_return co_await handler->dumpRuleSet(std::move(path));
 }
 
+QCoro::Task<QString> CoreAction::ruleSetTextOrRefusal(QString path) {
+  try {
+    co_return co_await dumpRuleSet(std::move(path));
+  } catch (const CoreMethodException& e) {
+    const QString shown = globalState().feedback().userFacingErrorMessage(std::current_exception());
+    co_return shown == e.message() ? shown : shown + u'\n' + e.message();
+  }
+}
+
 QCoro::Task<std::optional<MitmBody>> CoreAction::getMitmBody(qint64 id, bool response) {
   const auto handler = container().read(coreHandlerProvider);
   co_return co_await handler->getMitmBody(id, response);

@@ -15,7 +15,7 @@
 #include <optional>
 
 #include "app/common/future.h"
-#include "app/core/capture_records.h"
+#include "app/models/capture_records.h"
 #include "app/core/desktop/lifecycle.h"
 #include "app/enum/core_event.h"
 #include "app/providers/actions/action.h"
@@ -53,6 +53,9 @@ class CoreAction final : public Action {
   QCoro::Task<void> closeConnections();
   // A binary rule set's rules as text.
   QCoro::Task<QString> dumpRuleSet(QString path);
+  // The same, or for a set the core refuses, the refusal in the user's words with the core's own
+  // reason below.
+  QCoro::Task<QString> ruleSetTextOrRefusal(QString path);
   // One side of a captured exchange; none when the core no longer holds it.
   QCoro::Task<std::optional<MitmBody>> getMitmBody(qint64 id, bool response);
   // Empties the core's DNS cache; false, the failure logged, when it could not.

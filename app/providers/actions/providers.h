@@ -15,7 +15,7 @@
 #include <functional>
 #include <optional>
 
-#include "app/core/external_provider.h"
+#include "app/models/external_provider.h"
 #include "app/enum/provider.h"
 #include "app/models/clash_provider.h"
 #include "app/models/profile.h"

@@ -22,7 +22,7 @@
 #include "app/common/clock.h"
 #include "app/common/function.h"
 #include "app/common/ordered_map.h"
-#include "app/core/external_provider.h"
+#include "app/models/external_provider.h"
 #include "app/core/rpc_records.h"
 #include "app/models/common/group.h"
 #include "app/models/profile.h"

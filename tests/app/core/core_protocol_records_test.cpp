@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "app/core/capture_records.h"
+#include "app/models/capture_records.h"
 #include "app/core/core_method.h"
-#include "app/core/external_provider.h"
+#include "app/models/external_provider.h"
 #include "app/core/proxies_data.h"
 #include "app/core/rpc_records.h"
 #include "tests/app/models/test_support.h"

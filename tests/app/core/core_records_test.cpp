@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/core/external_provider.h"
+#include "app/models/external_provider.h"
 #include "app/core/proxies_data.h"
 #include "tests/app/models/test_support.h"
 

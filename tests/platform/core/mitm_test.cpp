@@ -15,7 +15,7 @@
 #include <mutex>
 #include <sstream>
 
-#include "app/core/capture_records.h"
+#include "app/models/capture_records.h"
 #include "core_fixture.h"
 #include "mitm_h2_peers.h"
 

@@ -11,7 +11,7 @@
 
 #include <functional>
 
-#include "app/core/capture_records.h"
+#include "app/models/capture_records.h"
 #include "app/models/common/tracker_info.h"
 #include "toolkit/widgets/component.h"
 

@@ -15,7 +15,7 @@
 
 #include <QCoro/QCoroTask>
 
-#include "app/core/capture_records.h"
+#include "app/models/capture_records.h"
 #include "app/models/mitm_module.h"
 #include "app/tavik_ui/guard/view_guard.h"
 #include "app/tavik_ui/popups/popup_menu.h"

@@ -7,7 +7,7 @@
 
 #include <QList>
 
-#include "app/core/external_provider.h"
+#include "app/models/external_provider.h"
 #include "toolkit/widgets/component.h"
 
 namespace ov {

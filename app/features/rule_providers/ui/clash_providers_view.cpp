@@ -9,7 +9,6 @@
 #include "app/common/ui/null_status_illustrations.h"
 #include "app/common/ui/rows/list_item.h"
 #include "app/common/ui/scaffold/scaffold.h"
-#include "app/core/core_method.h"
 #include "app/common/ui/editor/editor_documents.h"
 #include "app/common/ui/editor/editor_page.h"
 #include "app/common/ui/form/list_editor_add_action.h"
@@ -152,13 +151,7 @@ QCoro::Task<bool> leaveRuleSetEditor(tk::BuildContext* editor, tavik::ViewGuard:
 QCoro::Task<std::shared_ptr<tavik::CodeDocument>> openRuleSetPreview(ClashProvider provider) {
   if (provider.format != RuleProviderFormat::mrs) co_return co_await openEditorFile(provider.path());
   std::shared_ptr<CoreAction> core = globalState().container().read(coreActionProvider);
-  QString text;
-  try {
-    text = co_await core->dumpRuleSet(provider.path());
-  } catch (const CoreMethodException& e) {
-    const QString shown = globalState().feedback().userFacingErrorMessage(std::current_exception());
-    text = shown == e.message() ? shown : shown + u'\n' + e.message();
-  }
+  const QString text = co_await core->ruleSetTextOrRefusal(provider.path());
   co_return editorDocument(text);
 }
 

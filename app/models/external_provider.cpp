@@ -1,4 +1,4 @@
-#include "app/core/external_provider.h"
+#include "app/models/external_provider.h"
 
 #include "app/models/common/json_fields.h"
 

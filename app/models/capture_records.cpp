@@ -1,4 +1,4 @@
-#include "app/core/capture_records.h"
+#include "app/models/capture_records.h"
 
 #include "app/models/common/json_fields.h"
 
