@@ -279,8 +279,9 @@ TEST_F(ProxyCardTest, Pictures) {
 
 // Upstreams that do not answer, at a closed loopback port or at a listener that accepts and never
 // answers: a test of one card, then of the whole group, ends on each tested card in "Failed" or
-// "Timeout" in the error colour instead of the lightning, and stays so once the core's delay
-// events have reached the action as the app's core manager hands them on.
+// "Timeout" in the error colour instead of the lightning, saying why in its description (and
+// tooltip), and stays so once the core's delay events have reached the action as the app's core
+// manager hands them on.
 TEST_F(ProxyCardTest, DeadUpstreamsShowFailedOrTimeoutInTheErrorColourForOneCardAndForTheirGroup) {
   struct ToAction final : CoreEventListener {
     ToAction(CoreEventManager& events, ProxiesAction& action) : events(events), action(action) { events.addListener(this); }
@@ -303,10 +304,10 @@ TEST_F(ProxyCardTest, DeadUpstreamsShowFailedOrTimeoutInTheErrorColourForOneCard
   struct Case {
     const char* what;
     quint16 port;
-    QString name, shown;
+    QString name, shown, why;
   };
-  const Case cases[] = {{"a closed port", freePort(), u"c"_qs, u"Failed"_qs},
-                        {"a listener that never answers", silent.serverPort(), u"s"_qs, u"Timeout"_qs}};
+  const Case cases[] = {{"a closed port", freePort(), u"c"_qs, u"Failed"_qs, u"Connection refused"_qs},
+                        {"a listener that never answers", silent.serverPort(), u"s"_qs, u"Timeout"_qs, u"no answer within 1000 ms"_qs}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     QString yaml = u"proxies:\n"_qs, members;
@@ -337,6 +338,8 @@ TEST_F(ProxyCardTest, DeadUpstreamsShowFailedOrTimeoutInTheErrorColourForOneCard
       const tk::SemanticsNode t = tree();
       const int shown = int(all([&](const tk::SemanticsNode& n) { return n.isButton && n.label == c.shown; }, t).size());
       EXPECT_GE(int(painted.size()), shown);
+      const auto saying = all([&](const tk::SemanticsNode& n) { return n.isButton && n.label == c.shown && n.hint.contains(c.why); }, t);
+      EXPECT_EQ(int(saying.size()), shown) << "each failed card says why";
       return shown;
     };
     toAction.heard = 0;
