@@ -33,6 +33,16 @@ uint16_t closedPort() {
   return port;
 }
 
+// A server process kept alive in the case's peers (a Process ends its server when destroyed, so
+// it is made in place, never copied).
+struct Peer {
+  Process process;
+};
+template <class Start>
+std::shared_ptr<void> started(Start start) {
+  return std::shared_ptr<Peer>(new Peer{start()});
+}
+
 struct FailureCase {
   std::string name;
   // Starts the peers (kept alive in `peers`) and gives the profile; `to` is where the client asks.
@@ -50,7 +60,7 @@ TEST_F(CoreTest, EachFailedDialTellsItsKindAndReasonInTheRequestRecord) {
          to = "127.0.0.1:" + std::to_string(closedPort());
          return std::string("rules:\n  - MATCH,DIRECT\n");
        },
-       "refused", "Connection refused"},
+       "refused", "Connection refused", ""},
       {"a name the DNS server does not know",
        [](CoreTest&, auto& peers, std::string& to) {
          auto dns = std::make_shared<TinyDns>(std::initializer_list<std::pair<const std::string, std::string>>{{"known.test", "127.0.0.1"}});
@@ -58,35 +68,35 @@ TEST_F(CoreTest, EachFailedDialTellsItsKindAndReasonInTheRequestRecord) {
          to = "nowhere.test:80";
          return "dns:\n  enable: true\n  nameserver: [\"127.0.0.1:" + std::to_string(dns->port()) + "\"]\nrules:\n  - MATCH,DIRECT\n";
        },
-       "dns", "nowhere.test cannot be resolved"},
+       "dns", "nowhere.test cannot be resolved", ""},
       {"a SOCKS5 upstream that cannot reach the destination",
        [proxyProfile](CoreTest&, auto& peers, std::string& to) {
          const uint16_t at = freePort();
-         peers.push_back(std::make_shared<Process>(startMicrosocks(at)));
+         peers.push_back(started([&] { return startMicrosocks(at); }));
          to = "127.0.0.1:" + std::to_string(closedPort());
          return proxyProfile("{name: up, type: socks5, server: 127.0.0.1, port: " + std::to_string(at) + "}");
        },
-       "refused", "socks5 upstream up refused the request: connection refused (reply 5)"},
+       "refused", "socks5 upstream up refused the request: connection refused (reply 5)", ""},
       {"an HTTP upstream that refuses the tunnel",
        [proxyProfile](CoreTest& t, auto& peers, std::string& to) {
          const uint16_t at = freePort();
-         peers.push_back(std::make_shared<Process>(startTinyproxy(at, t.dir)));
+         peers.push_back(started([&] { return startTinyproxy(at, t.dir); }));
          to = "127.0.0.1:" + std::to_string(closedPort());
          return proxyProfile("{name: up, type: http, server: 127.0.0.1, port: " + std::to_string(at) + "}");
        },
-       "refused", "http upstream up refused the tunnel: HTTP/1."},
+       "refused", "http upstream up refused the tunnel: HTTP/1.", ""},
       {"a TLS server whose certificate is not trusted",
        [proxyProfile](CoreTest& t, auto& peers, std::string& to) {
          const uint16_t at = freePort();
-         peers.push_back(std::make_shared<Process>(startTrojan(at, t.dir, "pw", makeCertificate(t.dir, "trojan.test"), t.sink.port())));
+         peers.push_back(started([&] { return startTrojan(at, t.dir, "pw", makeCertificate(t.dir, "trojan.test"), t.sink.port()); }));
          to = "127.0.0.1:" + std::to_string(t.sink.port());
          return proxyProfile("{name: up, type: trojan, server: 127.0.0.1, port: " + std::to_string(at) + ", password: pw, sni: trojan.test}");
        },
-       "handshake", "TLS handshake with trojan.test failed: certificate rejected: self-signed certificate"},
+       "handshake", "TLS handshake with trojan.test failed: certificate rejected: self-signed certificate", ""},
       {"a VMess server with another id",
        [proxyProfile](CoreTest& t, auto& peers, std::string& to) {
          const uint16_t at = freePort();
-         peers.push_back(std::make_shared<Process>(startV2ray(t.dir, at, V2Inbound{})));
+         peers.push_back(started([&] { return startV2ray(t.dir, at, V2Inbound{}); }));
          to = "127.0.0.1:" + std::to_string(t.sink.port());
          return proxyProfile("{name: up, type: vmess, server: 127.0.0.1, port: " + std::to_string(at) +
                              ", uuid: 5d8e3b9c-6f1a-4c6e-9a7e-1f0e2d3c4b5a, cipher: auto}");
