@@ -161,7 +161,7 @@ TEST_F(ProxyCardTest, ADelayReadsAsItsTimeOrAsFailedOrTimeoutAndATapTestsAgain) 
   loadGroups(u"  - {name: G, type: select, proxies: [p1, p2, p3]}\n"_qs, originUrl("/ok"));
   showCards(u"G"_qs);
   const QString url = originUrl("/ok");
-  setDelays({Delay{u"p1"_qs, url, 0}, Delay{u"p2"_qs, url, -1}, Delay{u"p3"_qs, url, 1}});
+  setDelays({Delay{u"p1"_qs, url, 0, {}}, Delay{u"p2"_qs, url, -1, {}}, Delay{u"p3"_qs, url, 1, {}}});
   const tk::SemanticsNode t = tree();
   struct Case {
     const char* text;
@@ -217,7 +217,7 @@ TEST_F(ProxyCardTest, ALoadBalanceGroupWarnsAndKeepsItsSelection) {
 TEST_F(ProxyCardTest, TheRightArrowReachesTheDelayAreaWhichRingsItselfAndTestsOnEnter) {
   loadGroups(u"  - {name: G, type: select, proxies: [p1, p2]}\n"_qs, originUrl("/ok"));
   const QString url = originUrl("/ok");
-  setDelays({Delay{u"p1"_qs, url, 87}});
+  setDelays({Delay{u"p1"_qs, url, 87, {}}});
   showCards(u"G"_qs);
   const std::vector<DelayTextState*> areas = delayAreas();
   ASSERT_EQ(areas.size(), 2u);
@@ -270,7 +270,7 @@ TEST_F(ProxyCardTest, TheRightArrowReachesTheDelayAreaWhichRingsItselfAndTestsOn
 TEST_F(ProxyCardTest, Pictures) {
   loadGroups(u"  - {name: G, type: select, proxies: [p1, p2, p3]}\n"_qs, originUrl("/ok"));
   const QString url = originUrl("/ok");
-  container().notifier(delayDataSourceProvider).setDelays({Delay{u"p2"_qs, url, 120}, Delay{u"p3"_qs, url, -1}});
+  container().notifier(delayDataSourceProvider).setDelays({Delay{u"p2"_qs, url, 120, {}}, Delay{u"p3"_qs, url, -1, {}}});
   for (const auto& [brightness, name] : {std::pair{tk::Brightness::light, "proxy_cards_light"}, std::pair{tk::Brightness::dark, "proxy_cards_dark"}}) {
     showCards(u"G"_qs, ProxyCardType::standard, brightness);
     tavik::expectMatchesReference(tester.render(), name);
