@@ -184,8 +184,9 @@ struct Delay {
   QString name;
   QString url;
   std::optional<qint64> value;  // milliseconds; none when the core measured nothing
+  QString error;                // why a failed test failed, in the core's words; empty otherwise
 
-  OV_RECORD(Delay, field("name", &Delay::name), field("url", &Delay::url), field("value", &Delay::value))
+  OV_RECORD(Delay, field("name", &Delay::name), field("url", &Delay::url), field("value", &Delay::value), field("error", &Delay::error))
   // "name" and "url" are required.
   static Delay fromJson(const Json& json);
 };

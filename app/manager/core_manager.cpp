@@ -112,8 +112,10 @@ void CoreManagerState::onDelay(const Delay& delay) {
 }
 
 void CoreManagerState::onRequest(const TrackerInfo& info) {
+  // The core tells a connection again when it fails later: that is not one more request.
+  const bool known = container().read(requestsProvider).seqOf(info.id).has_value();
   container().notifier(requestsProvider).addRequest(info);
-  container().notifier(requestCountProvider).update([](qint64 count) { return count + 1; });
+  if (!known) container().notifier(requestCountProvider).update([](qint64 count) { return count + 1; });
 }
 
 void CoreManagerState::onRequestTraffic(const QHash<QString, TrafficFigures>& traffic) {

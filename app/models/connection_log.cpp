@@ -179,6 +179,17 @@ class ConnectionStore final {
     return true;
   }
 
+  // A failure the core found after it told of the connection (a failed dial, an upstream that
+  // refused it once carried).
+  bool takeFailure(LogEntry& e, const std::optional<ConnectionFailure>& failure, qint64 version) {
+    if (!failure || e.info.failure) return false;
+    TrackerInfo value = infoOf(e);
+    value.failure = failure;
+    replace(e, std::move(value));
+    record(version, ConnectionChangeKind::changed, e.info.id);
+    return true;
+  }
+
   bool takeQueries(LogEntry& e, const QList<qint64>& ids, qint64 version) {
     if (ids.isEmpty() || !e.info.dnsQueries.isEmpty()) return false;
     TrackerInfo value = infoOf(e);
@@ -550,6 +561,7 @@ ConnectionLog ConnectionLog::open(const QList<TrackerInfo>& connections) const {
   for (const TrackerInfo& c : connections) {
     if (LogEntry* e = store.find(c.id)) {
       changed |= store.takeQueries(*e, c.dnsQueries, version);
+      changed |= store.takeFailure(*e, c.failure, version);
     } else {
       store.append(c, version, late);
       changed = true;

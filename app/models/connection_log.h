@@ -95,7 +95,7 @@ class ConnectionLog final {
   // speeds the list does not carry are kept.
   ConnectionLog sync(const QList<TrackerInfo>& connections, const DateTime& now) const;
   // Adds connections from request events; an evicted connection comes back as a new entry, a
-  // known one only takes DNS query ids when it has none.
+  // known one only takes DNS query ids and a failure, each when it has none.
   ConnectionLog open(const QList<TrackerInfo>& connections) const;
   ConnectionLog close(const QList<QString>& ids, const DateTime& at) const;
   // Closes with the core's records: an open entry takes the record's close time, end, failure

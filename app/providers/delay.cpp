@@ -36,6 +36,23 @@ void DelayDataSource::setDelays(const QList<Delay>& delays) {
   if (changed) setValue(std::move(next));
 }
 
+void DelayFailures::take(const QList<Delay>& delays) {
+  QHash<QString, QString> next = value();
+  bool changed = false;
+  for (const Delay& delay : delays) {
+    const QString key = delayTestKey(delay.url, delay.name);
+    const bool failed = !delay.value || *delay.value <= 0;
+    if (failed && !delay.error.isEmpty()) {
+      if (next.value(key) == delay.error) continue;
+      next.insert(key, delay.error);
+      changed = true;
+    } else {
+      changed |= next.remove(key) > 0;
+    }
+  }
+  if (changed) setValue(std::move(next));
+}
+
 void PendingDelayTests::apply(const Step& step) {
   QList<QString> touched;
   auto touch = [&](const QString& key) {
@@ -104,6 +121,7 @@ qint64 SortNum::add() {
 }
 
 const NotifierProvider<DelayDataSource> delayDataSourceProvider("delayDataSourceProvider", kKept);
+const NotifierProvider<DelayFailures> delayFailuresProvider("delayFailuresProvider", kKept);
 const NotifierProvider<PendingDelayTests> pendingDelayTestsProvider("pendingDelayTestsProvider", kKept);
 const NotifierProvider<DelayTestingGroups> delayTestingGroupsProvider("delayTestingGroupsProvider", kKept);
 const NotifierProvider<SortNum> sortNumProvider("sortNumProvider", kKept);

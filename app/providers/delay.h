@@ -27,6 +27,14 @@ class DelayDataSource final : public AutoDisposeNotifierMixin<DelayMap> {
   void setDelays(const QList<Delay>& delays);
 };
 
+// Why the last test of a proxy on a test URL failed, by test key (delayTestKey); a test that
+// measured a delay, or failed without a reason, takes its entry out.
+class DelayFailures final : public AutoDisposeNotifierMixin<QHash<QString, QString>> {
+ public:
+  QHash<QString, QString> build(Ref&) override { return {}; }
+  void take(const QList<Delay>& delays);
+};
+
 class PendingDelayTests final : public AutoDisposeNotifierMixin<OrderedMap<QString, DelayTestPhase>> {
  public:
   OrderedMap<QString, DelayTestPhase> build(Ref&) override { return {}; }
@@ -64,6 +72,7 @@ class SortNum final : public AutoDisposeNotifierMixin<qint64> {
 };
 
 extern const NotifierProvider<DelayDataSource> delayDataSourceProvider;
+extern const NotifierProvider<DelayFailures> delayFailuresProvider;
 extern const NotifierProvider<PendingDelayTests> pendingDelayTestsProvider;
 extern const NotifierProvider<DelayTestingGroups> delayTestingGroupsProvider;
 extern const NotifierProvider<SortNum> sortNumProvider;

@@ -412,6 +412,12 @@ const ProviderFamily<DelayKey, std::optional<DelayTestPhase>> delayTestPhaseProv
       return phase ? std::optional<DelayTestPhase>(*phase) : std::nullopt;
     }));
 
+const ProviderFamily<DelayKey, QString> delayFailureProvider(
+    "delayFailureProvider", providerMembers<DelayKey, QString>([](Ref& ref, const DelayKey& key) {
+      const ResolvedTest test = resolvedTest(ref, key);
+      return ref.watch(delayFailuresProvider).value(delayTestKey(test.url, test.proxyName));
+    }));
+
 const Provider<DelayMap> delaysAtLastTestBatchProvider("delaysAtLastTestBatchProvider", [](Ref& ref) {
   ref.watch(sortNumProvider);
   // Taken again when every delay was cleared; delays arriving during a batch wait for its end.

@@ -42,6 +42,8 @@ struct DelayKey {
 };
 extern const ProviderFamily<DelayKey, std::optional<qint64>> delayProvider;
 extern const ProviderFamily<DelayKey, std::optional<DelayTestPhase>> delayTestPhaseProvider;
+// Why its last test failed; empty when it did not, or the core gave no reason.
+extern const ProviderFamily<DelayKey, QString> delayFailureProvider;
 
 // The delay data as it stood when the last test batch ended (or when all delays were cleared).
 extern const Provider<DelayMap> delaysAtLastTestBatchProvider;

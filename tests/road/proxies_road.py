@@ -7,9 +7,9 @@ own. On the Proxies page each upstream is selected in turn by pressing its card;
 through the mixed port afterwards is carried by the chosen upstream and by no other. The closed
 one's own delay test reads "Failed"; the group's delay test then reaches the test address
 through every live upstream, each of their cards shows its time, and the silent one's reads
-"Timeout". Selected, the closed one answers the next request with 502 while its card, marked
+"Timeout", each failed card saying why in its description. Selected, the closed one answers the next request with 502 while its card, marked
 selected, still reads "Failed"; the requests page, opened from the dashboard's "Live
-connections", shows that request as "Refused".
+connections", shows that request as "Refused" with the core's reason.
 
 Usage: proxies_road.py PROGRAM_DIR OUTPUT_DIR
 """
@@ -231,6 +231,13 @@ def card_delay(window, name, shown=DELAY):
     return None
 
 
+def card_says(window, name, why):
+    """Whether the proxy's card holds an accessible whose description holds `why` (a failed
+    delay's reason)."""
+    card = proxy_card(window, name)
+    return card is not None and any(why in (a.description or "") for a in road.walk(card))
+
+
 def card_delay_test(window, name):
     """The proxy card's own "Delay test" (its lightning while no delay is known), or None."""
     card = proxy_card(window, name)
@@ -367,6 +374,9 @@ def run(session, program, started, upstreams, base, mixed):
     eventually(lambda: card_delay(window, "Mute", TIMED_OUT), 60, '"Timeout" on the card of "Mute"')
     if not card_delay(window, "Shut", FAILED):
         raise RoadError('after the group\'s test the card of "Shut" no longer reads "Failed"')
+    # Each failed card says why, as the core tells it.
+    for name, why in (("Shut", "Connection refused"), ("Mute", "no answer within")):
+        eventually(lambda: card_says(window, name, why), 20, f'the card of "{name}" saying "{why}"')
     after = upstreams.counts()
     idle = [name for name in Upstreams.NAMES if after[name] <= before[name]]
     if idle or Sites.hits.count("/delay") - delay_hits < len(Upstreams.NAMES):
@@ -387,6 +397,8 @@ def run(session, program, started, upstreams, base, mixed):
     open_requests(window)
     every_status(window)
     eventually(lambda: showing(window, "Refused"), 30, 'the request through "Shut" shown "Refused"')
+    eventually(lambda: any("Connection refused" in (a.name or "") for a in road.walk(window)), 20,
+               'the request through "Shut" saying "Connection refused"')
     session.step("refused")
 
 

@@ -9,7 +9,8 @@ its "Requests" button opens the requests page on active connections; the downloa
 its detail, whose "Back" leads to the list again. The program is started anew on a window of
 1100 × 700, where the dashboard shows the connection stats card instead: its "Live connections"
 opens the page on active connections; with the status "All" it shows the rows as
-"127.0.0.1:<port>" and the refused one as "Refused". Searching the download's host leaves its
+"127.0.0.1:<port>" and the refused one as "Refused", its row saying why as the core tells it
+("connect to 127.0.0.1:<port>: Connection refused"). Searching the download's host leaves its
 row; opened, its "Close connection" ends it (the download stops and the detail reads "Closed
 locally", not "Closed by the Core"), and "Back" leads to the list. Opened anew from the card's
 "DNS queries", "Clear DNS cache" shows "DNS cache cleared".
@@ -264,6 +265,8 @@ def browse(session, window, site, refused, download):
     eventually(lambda: rows_named(window, f"127.0.0.1:{site}"), 20, f'rows "127.0.0.1:{site}"')
     if not rows_named(window, f"127.0.0.1:{refused}"):
         raise RoadError(f"no row for the refused port {refused}")
+    why = f"connect to 127.0.0.1:{refused}: Connection refused"
+    eventually(lambda: reads(window, why), 20, f'the refused row saying "{why}"')
     session.step("all")
 
     # The download's host alone, then its detail and its end, closed from here.

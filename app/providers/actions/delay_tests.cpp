@@ -195,6 +195,7 @@ void ProxiesAction::_flushDelayResults() {
   if (!_pendingDelays.isEmpty()) {
     const QList<Delay> delays = std::exchange(_pendingDelays, {});
     container().notifier(delayDataSourceProvider).setDelays(delays);
+    container().notifier(delayFailuresProvider).take(delays);
   }
   if (!_startedDelayKeys.isEmpty() || !_finishedDelayKeys.isEmpty()) {
     PendingDelayTests::Step step;

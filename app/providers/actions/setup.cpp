@@ -246,6 +246,7 @@ QCoro::Task<bool> SetupAction::fullSetup() {
   else
     container().read(proxiesActionProvider)->cancelDelayTests();
   container().notifier(delayDataSourceProvider).setValue({});
+  container().notifier(delayFailuresProvider).setValue({});
   auto applying = applyProfile(true);
   resetRuntimeForFullSetup(container());
   bool result = false;

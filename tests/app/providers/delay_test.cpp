@@ -69,18 +69,35 @@ TEST_F(DelayStateTest, SetDelaysPublishesOnlyARealChange) {
   int heard = 0;
   auto delays = container.listen(delayDataSourceProvider, [&](const auto&, const DelayMap&) { ++heard; });
   auto& source = container.notifier(delayDataSourceProvider);
-  source.setDelays({Delay{"a", "u", std::nullopt}});  // absent over absent
+  source.setDelays({Delay{"a", "u", std::nullopt, {}}});  // absent over absent
   EXPECT_EQ(heard, 0);
-  source.setDelays({Delay{"a", "u", 120}, Delay{"b", "u", 80}});
+  source.setDelays({Delay{"a", "u", 120, {}}, Delay{"b", "u", 80, {}}});
   EXPECT_EQ(heard, 1);
-  source.setDelays({Delay{"a", "u", 120}});
+  source.setDelays({Delay{"a", "u", 120, {}}});
   EXPECT_EQ(heard, 1);
-  source.setDelays({Delay{"a", "u", std::nullopt}});
+  source.setDelays({Delay{"a", "u", std::nullopt, {}}});
   EXPECT_EQ(heard, 2);
   const DelayMap map = container.read(delayDataSourceProvider);
   EXPECT_EQ(map.value("u").value("b"), 80);
   EXPECT_TRUE(map.value("u").contains("a"));
   EXPECT_EQ(map.value("u").value("a"), std::nullopt);
+}
+
+// Why a test failed stays until a test measures a delay or fails without a reason.
+TEST_F(DelayStateTest, AFailuresReasonStaysUntilATestSaysOtherwise) {
+  int heard = 0;
+  auto failures = container.listen(delayFailuresProvider, [&](const auto&, const QHash<QString, QString>&) { ++heard; });
+  auto& source = container.notifier(delayFailuresProvider);
+  const auto reason = [&](const char* name) { return container.read(delayFailuresProvider).value(delayTestKey("u", name)); };
+  source.take({Delay{"a", "u", -2, "connect to 127.0.0.1:9: Connection refused"}, Delay{"b", "u", -1, "no answer within 5000 ms"}});
+  EXPECT_EQ(heard, 1);
+  EXPECT_EQ(reason("a"), "connect to 127.0.0.1:9: Connection refused");
+  EXPECT_EQ(reason("b"), "no answer within 5000 ms");
+  source.take({Delay{"a", "u", -2, "connect to 127.0.0.1:9: Connection refused"}});
+  EXPECT_EQ(heard, 1) << "the same reason again publishes nothing";
+  source.take({Delay{"a", "u", 120, {}}, Delay{"b", "u", -2, {}}});
+  EXPECT_EQ(heard, 2);
+  EXPECT_TRUE(container.read(delayFailuresProvider).isEmpty());
 }
 
 TEST_F(DelayStateTest, GroupsUnderTestAndTheSortNumber) {

@@ -91,7 +91,7 @@ class StateFixture {
   }
   void setDelays(const QString& url, const QList<std::pair<QString, std::optional<qint64>>>& delays) {
     QList<Delay> list;
-    for (const auto& [name, value] : delays) list.append(Delay{name, url, value});
+    for (const auto& [name, value] : delays) list.append(Delay{name, url, value, {}});
     container.notifier(delayDataSourceProvider).setDelays(list);
   }
 };

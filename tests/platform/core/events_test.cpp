@@ -58,7 +58,8 @@ Json closingItem(PipeHarness& pipe, const std::string& id) {
       if (item["id"] == id && item["closed"] == true) return item;
 }
 
-// A connection's set-up, its failure and how it ended reach the program in its closing record:
+// A connection's set-up, its failure and how it ended reach the program in its closing record
+// (a failure also in its request record, told again):
 // a refused upstream, one that closes first, a close from the program, a proxy slow to answer.
 TEST_F(CoreTest, TheClosingRecordTellsHowAConnectionFailedOrEnded) {
   // An HTTP proxy that answers the CONNECT a second late, then holds the tunnel until the
@@ -84,6 +85,10 @@ TEST_F(CoreTest, TheClosingRecordTellsHowAConnectionFailedOrEnded) {
   ASSERT_TRUE(item["timing"]["dialEnd"].is_number()) << item;
   EXPECT_LE(item["timing"]["routed"].get<int64_t>(), item["timing"]["dialStart"].get<int64_t>()) << item;
   EXPECT_LE(item["timing"]["dialStart"].get<int64_t>(), item["timing"]["dialEnd"].get<int64_t>()) << item;
+  // Told again as a request once the dial failed, with the same failure.
+  const Json again = pipe.event("request");
+  EXPECT_EQ(again["id"], item["id"]) << again;
+  EXPECT_EQ(again["failure"], item["failure"]) << again;
 
   // The upstream closes first (the sink, after its answer); the client later.
   auto [fd, status] = tunnel(port, "127.0.0.1:" + std::to_string(sink.port()));

@@ -218,7 +218,8 @@ tk::WidgetRef TrackerInfoItem::build(tk::BuildContext& context) const {
 
     tk::WidgetRef line;
     if (info.failure) {
-      line = tk::make<RecordLabelLine>(QString(), trackerLabelViews(trackerLabels(context, info)), true);
+      // What happened, in the core's words, before the kind; the text gives way to the labels.
+      line = tk::make<RecordLabelLine>(info.failure->message, trackerLabelViews(trackerLabels(context, info)), true);
     } else {
       line = tk::make<TrackerLifetime>(info, [info](tk::BuildContext& context, const QString& lifetime) -> tk::WidgetRef {
         std::vector<tk::WidgetRef> labels;

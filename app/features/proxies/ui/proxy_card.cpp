@@ -224,19 +224,22 @@ tk::WidgetRef DelayTextState::build(tk::BuildContext& context) {
   const DelayKey key{w.proxy.name, w.testUrl};
   const std::optional<qint64> delay = _watches.watch(context, delayProvider(key));
   const std::optional<DelayTestPhase> phase = _watches.watch(context, delayTestPhaseProvider(key));
+  const QString failure = _watches.watch(context, delayFailureProvider(key));
   const double h = proxyLineHeightsOf(context).footnote;
   const tavik::ThemeDataRef theme = tavik::Theme::of(context);
   const AppLocalizations& t = AppLocalizations::of(context);
 
   const DelayArea area = delayAreaOf(delay, phase);
   tk::WidgetRef content;
-  auto tapToTest = [this](tk::WidgetRef child, const QString& label) -> tk::WidgetRef {
+  // `hint`: what the text does not say (why a test failed).
+  auto tapToTest = [this](tk::WidgetRef child, const QString& label, const QString& hint = QString()) -> tk::WidgetRef {
     auto tap = tk::make<tk::GestureDetector>(child);
     tap->behavior = tk::HitTestBehavior::opaque;
     tap->onTap = [this] { _test(); };
     tap->excludeFromSemantics = true;
     tk::SemanticsProperties semantics;
     semantics.label = label;
+    semantics.hint = hint;
     semantics.isButton = true;
     semantics.onTap = [this] { _test(); };
     auto node = tk::make<tk::Semantics>(semantics, tap);
@@ -277,7 +280,12 @@ tk::WidgetRef DelayTextState::build(tk::BuildContext& context) {
       auto label = tk::make<tk::Text>(delayText(*delay, t), style);
       label->maxLines = 1;
       label->overflow = tk::TextOverflow::ellipsis;
-      content = tk::make<tk::KeyedSubtree>(_withFocusRing(context, tapToTest(label, delayText(*delay, t))), tk::valueKey(QStringLiteral("result")));
+      // A failed test tells why on hover, and to assistive technology as the description.
+      const QString why = *delay <= 0 ? failure : QString();
+      tk::WidgetRef shown = label;
+      if (!why.isEmpty()) shown = tk::make<tavik::HoverTooltip>(why, label);
+      content = tk::make<tk::KeyedSubtree>(_withFocusRing(context, tapToTest(shown, delayText(*delay, t), why)),
+                                           tk::valueKey(QStringLiteral("result")));
       break;
     }
   }

@@ -655,7 +655,7 @@ asio::awaitable<void> ProviderSet::checkHealth(std::string name) {
         _executor,
         [this, def, url, timeout, alive]() -> asio::awaitable<void> {
           const DelayOutcome outcome = co_await measureDelay(_executor, def, url, timeout, _router.config().general.unifiedDelay);
-          if (*alive && _router.config().proxy(def.name)) _router.recordDelay(def.name, outcome.delay, url, outcome.timedOut);
+          if (*alive && _router.config().proxy(def.name)) _router.recordDelay(def.name, outcome.delay, url, outcome.timedOut, outcome.error);
         },
         asio::detached);
   }

@@ -126,8 +126,11 @@ Core::Core(asio::io_context& io)
   // A replaced geodata file is read by compiling the configuration again; relaying goes on.
   _geoUpdater.setOnReplaced([this] { reapply(); });
   // Every delay outcome, from proxy.testDelay and from the health checks, as a "delay" event.
-  _router.onDelay([this](const std::string& name, const std::string& url, std::optional<int64_t> delay, bool timedOut) {
-    sendEvent({{"type", "delay"}, {"data", {{"name", name}, {"url", url}, {"value", toldDelay(delay, timedOut)}}}});
+  _router.onDelay([this](const std::string& name, const std::string& url, std::optional<int64_t> delay, bool timedOut,
+                         const std::string& error) {
+    Json data = {{"name", name}, {"url", url}, {"value", toldDelay(delay, timedOut)}};
+    if (!delay && !error.empty()) data["error"] = error;
+    sendEvent({{"type", "delay"}, {"data", std::move(data)}});
   });
 }
 
@@ -530,7 +533,7 @@ void Core::testDelay(const Json& call) {
         Json result = {{"name", name}, {"url", url}, {"value", toldDelay(outcome.delay, outcome.timedOut)}};
         if (!outcome.delay && !outcome.error.empty()) result["error"] = outcome.error;
         if (_router.config().proxy(name) || _router.config().group(name))
-          _router.recordDelay(name, outcome.delay, url, outcome.timedOut);
+          _router.recordDelay(name, outcome.delay, url, outcome.timedOut, outcome.error);
         send(resultFrame(id, std::move(result)));
       },
       asio::detached);

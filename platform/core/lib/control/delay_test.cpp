@@ -136,7 +136,8 @@ asio::awaitable<DelayOutcome> measureDelayChain(asio::any_io_executor executor, 
       }
     }
   } catch (const std::exception& e) {
-    outcome.error = e.what();
+    // Past the deadline the step failed because its socket was closed: the time is the reason.
+    outcome.error = *fired ? "no answer within " + std::to_string(timeoutMs) + " ms: " + e.what() : std::string(e.what());
     outcome.timedOut = *fired;
     co_return outcome;
   }

@@ -163,7 +163,7 @@ asio::awaitable<std::optional<int64_t>> HealthChecker::probe(std::shared_ptr<Rou
     const DelayOutcome outcome = co_await measureDelayThrough(_executor, _router, member, url, timeoutMs, expected);
     own->result = outcome.delay;
     // A configuration loaded meanwhile has its own checks: this outcome is not recorded.
-    if (round->alive) _router.recordDelay(member, outcome.delay, url, outcome.timedOut);
+    if (round->alive) _router.recordDelay(member, outcome.delay, url, outcome.timedOut, outcome.error);
   }
   leave(round->dials);
   round->probes.erase(key);

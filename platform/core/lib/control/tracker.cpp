@@ -111,6 +111,11 @@ void Tracker::announce(Connection& c) {
   _sink(Json{{"type", "request"}, {"data", c.toJson()}});
 }
 
+void Tracker::fail(Connection& c, ConnectionFailure failure) {
+  c.failure = std::move(failure);
+  if (c.announced && _sink) _sink(Json{{"type", "request"}, {"data", c.toJson()}});
+}
+
 void Tracker::closed(const std::string& id, std::optional<ConnectionEnd> end) {
   const auto it = _open.find(id);
   if (it == _open.end()) return;

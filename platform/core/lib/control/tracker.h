@@ -103,6 +103,9 @@ public:
   void setEventSink(std::function<void(Json)> sink) { _sink = std::move(sink); }
   // The connection has its route: the program hears of it once.
   void announce(Connection& c);
+  // It failed (a dial, or an upstream that refused it once carried): the record takes the
+  // failure, and a connection already announced is told again in a "request" event with it.
+  void fail(Connection& c, ConnectionFailure failure);
   // It is over: its closing record carries its end (`end` as the relay saw it; "core" when
   // the program closed it and "failed" when it was never carried win over it).
   void closed(const std::string& id, std::optional<ConnectionEnd> end = std::nullopt);

@@ -177,7 +177,7 @@ asio::awaitable<bool> Session::resolveServer(ProxyDef& upstream, Connection& rec
   record.dnsEnded();
   record.dnsQueries.insert(record.dnsQueries.end(), r.queryIds.begin(), r.queryIds.end());
   if (r.addresses.empty()) {
-    record.failure = ConnectionFailure{"dns", "the server " + upstream.server + " of " + upstream.name + " cannot be resolved: " + r.error};
+    tracker.fail(record, {wireKind(DialCause::dns), "the server " + upstream.server + " of " + upstream.name + " cannot be resolved: " + r.error});
     log.warning(describe(host, port) + " via " + upstream.name + " failed: its server " + upstream.server +
                 " cannot be resolved: " + r.error);
     co_return false;
@@ -248,7 +248,7 @@ asio::awaitable<bool> Session::open(const std::string& asked, uint16_t port) {
   // server accepted is not seen here.
   if (failure.empty() && !upstream) conn->timing.connected = conn->timing.dialEnd;
   if (!failure.empty()) {
-    conn->failure = ConnectionFailure{kind, failure};
+    tracker.fail(*conn, {kind, failure});
     log.warning(describe(host, port) + " via " + conn->chains.front() + " failed: " + failure);
     co_return false;
   }
@@ -349,13 +349,17 @@ asio::awaitable<std::shared_ptr<UdpOutbound>> Session::openUdpUpstream(const Rou
   ProxyDef upstream = std::move(before.back());
   before.pop_back();
   std::shared_ptr<UdpOutbound> out;
-  std::string reason;
+  std::string reason, kind = wireKind(DialCause::other);
   try {
     out = co_await openUdp(conn->client.get_executor(), std::move(upstream), std::move(before));
   } catch (const DialError& e) {
     reason = e.what();
+    kind = e.kind;
   }
-  if (!out) log.warning(describe(host, port) + " via " + record.chains.front() + " failed: " + reason);
+  if (!out) {
+    tracker.fail(record, {kind, reason});
+    log.warning(describe(host, port) + " via " + record.chains.front() + " failed: " + reason);
+  }
   co_return out;
 }
 
@@ -369,7 +373,7 @@ asio::awaitable<bool> Session::resolveDirect(const std::string& host, uint16_t p
     resolved = std::move(r);
   }
   if (!resolved->addresses.empty()) co_return true;
-  record.failure = ConnectionFailure{"dns", host + " cannot be resolved: " + resolved->error};
+  tracker.fail(record, {wireKind(DialCause::dns), host + " cannot be resolved: " + resolved->error});
   log.warning(describe(host, port) + " cannot be resolved: " + resolved->error);
   co_return false;
 }
@@ -437,7 +441,7 @@ void Session::handshakeRefused(const std::string& why) {
   asio::post(tracker.executor(), [self = shared_from_this(), why] {
     Connection& c = *self->conn;
     const std::string proxy = c.chains.empty() ? std::string() : c.chains.front();
-    c.failure = ConnectionFailure{"handshake", proxy + " refused the handshake: " + why};
+    self->tracker.fail(c, {wireKind(DialCause::badId), proxy + " refused the handshake: it does not know the id, or the clocks differ (" + why + ")"});
     const std::string host = c.host.empty() ? c.destinationIP : c.host;
     self->log.warning(self->describe(host, uint16_t(std::strtoul(c.destinationPort.c_str(), nullptr, 10))) + " via " + proxy +
                       " failed: " + c.failure->message);

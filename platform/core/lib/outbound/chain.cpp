@@ -27,11 +27,11 @@ namespace {
 // One later hop over the stream of those before it.
 asio::awaitable<void> openHop(StreamStack& stack, const ProxyDef& p, const std::string& host, uint16_t port) {
   std::string reason;
-  if (!chainable(p, &reason)) throw DialError(reason);
+  if (!chainable(p, &reason)) throw DialError(reason, DialCause::other);
   try {
     co_await findKind(p.type)->openHop(stack, p, host, port);
   } catch (const boost::system::system_error& e) {
-    throw DialError(p.type + " upstream " + p.name + ": " + e.code().message());
+    throw DialError(p.type + " upstream " + p.name + ": " + e.code().message(), causeOf(e.code(), DialCause::handshake));
   } catch (const std::invalid_argument& e) {
     throw DialError(p.type + " upstream " + p.name + ": " + e.what());
   }
@@ -45,7 +45,7 @@ asio::awaitable<std::unique_ptr<Stream>> dialChain(asio::ip::tcp::socket& socket
   if (hops.size() == 1) co_return co_await dial(socket, &hops.front(), host, port);
   std::string reason;
   for (size_t i = 1; i < hops.size(); ++i)
-    if (!chainable(hops[i], &reason)) throw DialError(reason);
+    if (!chainable(hops[i], &reason)) throw DialError(reason, DialCause::other);
   auto stack = std::make_unique<StreamStack>();
   auto first = co_await dial(socket, &hops[0], hops[1].server, hops[1].port);
   if (first) stack->push(std::move(first));

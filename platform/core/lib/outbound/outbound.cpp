@@ -23,15 +23,39 @@ namespace asio = boost::asio;
 using asio::ip::tcp;
 
 
-namespace {
-
-// The failure kind of a connect or name lookup that failed with `code`.
-std::string connectFailureKind(const boost::system::error_code& code) {
-  if (code == asio::error::connection_refused) return "refused";
-  if (code == asio::error::timed_out) return "timeout";
-  if (code.category() == asio::error::get_netdb_category() || code.category() == asio::error::get_addrinfo_category()) return "dns";
-  return "unreachable";
+std::string wireKind(DialCause cause) {
+  switch (cause) {
+    case DialCause::refused:
+    case DialCause::upstreamRefused: return "refused";
+    case DialCause::timeout:
+    case DialCause::handshakeTimeout: return "timeout";
+    case DialCause::unreachable: return "unreachable";
+    case DialCause::dns: return "dns";
+    case DialCause::other: return "other";
+    case DialCause::tls:
+    case DialCause::certificate:
+    case DialCause::badId:
+    case DialCause::handshake: break;
+  }
+  return "handshake";
 }
+
+DialCause causeOf(const boost::system::error_code& code, DialCause otherwise) {
+  if (code == asio::error::connection_refused) return DialCause::refused;
+  if (code == asio::error::timed_out) return DialCause::timeout;
+  if (code == asio::error::network_unreachable || code == asio::error::host_unreachable || code == asio::error::network_down)
+    return DialCause::unreachable;
+  if (code.category() == asio::error::get_netdb_category() || code.category() == asio::error::get_addrinfo_category()) return DialCause::dns;
+  return otherwise;
+}
+
+DialCause socksReplyCause(uint8_t code) {
+  if (code == 3 || code == 4) return DialCause::unreachable;
+  if (code == 6) return DialCause::timeout;
+  return DialCause::upstreamRefused;
+}
+
+namespace {
 
 // Connects to the first of `candidates` that answers (all at once with tcp-concurrent), leaving
 // out what the relay guard refuses; `what` names the destination in a failure.
@@ -43,11 +67,11 @@ asio::awaitable<void> connectGuarded(tcp::socket& socket, const std::vector<tcp:
       if (auto refusal = RelayGuard::instance().refusal(candidate)) why = std::move(refusal);
       else endpoints.push_back(candidate);
     }
-    if (endpoints.empty() && why) throw DialError("connect to " + what + ": " + *why, "other");
+    if (endpoints.empty() && why) throw DialError("connect to " + what + ": " + *why, DialCause::other);
     co_await connectMarked(socket, endpoints);
     socket.set_option(tcp::no_delay(true));
   } catch (const boost::system::system_error& e) {
-    throw DialError("connect to " + what + ": " + e.code().message(), connectFailureKind(e.code()));
+    throw DialError("connect to " + what + ": " + e.code().message(), causeOf(e.code(), DialCause::unreachable));
   }
 }
 
@@ -66,7 +90,7 @@ asio::awaitable<void> connectTo(tcp::socket& socket, const std::string& host, ui
       for (const auto& result : co_await resolver.async_resolve(host, std::to_string(port), asio::use_awaitable))
         candidates.push_back(result.endpoint());
     } catch (const boost::system::system_error& e) {
-      throw DialError("connect to " + what + ": " + e.code().message(), connectFailureKind(e.code()));
+      throw DialError("connect to " + what + ": " + e.code().message(), causeOf(e.code(), DialCause::unreachable));
     }
   }
   co_await connectGuarded(socket, candidates, what);
@@ -98,14 +122,14 @@ asio::awaitable<std::unique_ptr<Stream>> dial(tcp::socket& socket, const ProxyDe
     co_return nullptr;
   }
   std::string reason;
-  if (!dialable(*proxy, &reason)) throw DialError(reason, "other");
+  if (!dialable(*proxy, &reason)) throw DialError(reason, DialCause::other);
   co_await connectTo(socket, proxy->server, proxy->port);
   const UpstreamKind& kind = *findKind(proxy->type);
   std::unique_ptr<Stream> stream;
   try {
     stream = co_await kind.dial(socket, *proxy, host, port);
   } catch (const boost::system::system_error& e) {
-    throw DialError(proxy->type + " upstream " + proxy->name + ": " + e.code().message());
+    throw DialError(proxy->type + " upstream " + proxy->name + ": " + e.code().message(), causeOf(e.code(), DialCause::handshake));
   } catch (const std::invalid_argument& e) {
     throw DialError(proxy->type + " upstream " + proxy->name + ": " + e.what());
   }

@@ -22,12 +22,34 @@
 
 namespace ovplat::core {
 
-// A dial that failed: the text says at which step; `kind` is the record's failure kind
-// ("handshake" unless reaching the server failed: "refused", "timeout", "unreachable", "dns").
+// Why a dial failed. Every dialer reports through DialError with one of these; the connection
+// record's failure "kind" is the cause's wire kind (timeout, refused, unreachable, dns,
+// handshake, other) and its message the error's text, which names the step and the cause.
+enum class DialCause {
+  refused,           // the server (or the destination) refused the connection
+  timeout,           // reaching it took too long
+  unreachable,       // no route, a network or host down
+  dns,               // a name that does not resolve
+  tls,               // the TLS handshake failed
+  certificate,       // the server's certificate was not trusted
+  upstreamRefused,   // the upstream proxy refused the request (its reply says why)
+  badId,             // the upstream does not know the user (VMess/VLESS id, key, password)
+  handshakeTimeout,  // the upstream's handshake did not complete in time (WireGuard, QUIC)
+  handshake,         // any other failure of the upstream's protocol
+  other,             // the core itself cannot carry it
+};
+std::string wireKind(DialCause cause);
+// The cause of a socket or name-lookup error met while dialling; `otherwise` for any error that
+// says no more than that the step failed.
+DialCause causeOf(const boost::system::error_code& code, DialCause otherwise);
+
+// A dial that failed: the text says at which step and why.
 class DialError : public std::runtime_error {
 public:
-  explicit DialError(const std::string& what, std::string kind = "handshake") : std::runtime_error(what), kind(std::move(kind)) {}
-  std::string kind;
+  explicit DialError(const std::string& what, DialCause cause = DialCause::handshake)
+      : std::runtime_error(what), cause(cause), kind(wireKind(cause)) {}
+  DialCause cause;
+  std::string kind;  // wireKind(cause)
 };
 
 // Connects `socket` to host:port, through `proxy` when it is not null. Throws DialError. The
@@ -36,10 +58,13 @@ public:
 boost::asio::awaitable<std::unique_ptr<Stream>> dial(boost::asio::ip::tcp::socket& socket, const ProxyDef* proxy,
                                                      const std::string& host, uint16_t port);
 
+// The cause a SOCKS reply code gives (3 and 4 unreachable, 5 refused, 6 timed out).
+DialCause socksReplyCause(uint8_t code);
+
 // An upstream's refusal with a SOCKS reply code (the mixed port hands it on).
 class UpstreamRefusal : public DialError {
 public:
-  UpstreamRefusal(uint8_t code, const std::string& what) : DialError(what), code(code) {}
+  UpstreamRefusal(uint8_t code, const std::string& what) : DialError(what, socksReplyCause(code)), code(code) {}
   uint8_t code;
 };
 

@@ -75,7 +75,8 @@ void Router::apply(std::shared_ptr<const Config> config, RuleMatcher matcher) {
   _onChoiceChanged = std::move(told);
 }
 
-void Router::recordDelay(const std::string& name, std::optional<int64_t> delay, const std::string& url, bool timedOut) {
+void Router::recordDelay(const std::string& name, std::optional<int64_t> delay, const std::string& url, bool timedOut,
+                         const std::string& error) {
   Health& h = _history[name];
   // A snapshot being written holds the list: it gets a copy of its own.
   if (!h.history) h.history = std::make_shared<std::vector<DelayRecord>>();
@@ -88,7 +89,7 @@ void Router::recordDelay(const std::string& name, std::optional<int64_t> delay, 
   list.push_back(record);
   h.failedInRow = delay ? 0 : h.failedInRow + 1;
   if (delay) h.lastGood = delay;
-  if (_onDelay) _onDelay(name, url, delay, timedOut);
+  if (_onDelay) _onDelay(name, url, delay, timedOut, error);
   bool changed = false;
   if (const auto it = _holders.find(name); it != _holders.end())
     for (const uint32_t i : it->second) changed |= chooseFor(_config->groups[i]);

@@ -71,9 +71,10 @@ public:
   std::string selected(const std::string& group) const;
 
   // A delay test's outcome on `url` for a proxy or group (none: it failed, for want of time when
-  // `timedOut`); the url-test and fallback groups that hold it choose again from it (no other
-  // group is looked at).
-  void recordDelay(const std::string& name, std::optional<int64_t> delay, const std::string& url = "", bool timedOut = false);
+  // `timedOut`; `error` says why); the url-test and fallback groups that hold it choose again
+  // from it (no other group is looked at).
+  void recordDelay(const std::string& name, std::optional<int64_t> delay, const std::string& url = "", bool timedOut = false,
+                   const std::string& error = "");
   // Untested: none; a failed last test: a none inside.
   std::optional<std::optional<int64_t>> lastDelay(const std::string& name) const;
   // Chooses `proxy` in select group `group`: true when that changed the choice. A refusal
@@ -84,7 +85,7 @@ public:
   void onChoiceChanged(std::function<void()> callback) { _onChoiceChanged = std::move(callback); }
   // Runs for every delay test's outcome recorded, whoever ran the test.
   using DelaySink =
-      std::function<void(const std::string& name, const std::string& url, std::optional<int64_t> delay, bool timedOut)>;
+      std::function<void(const std::string& name, const std::string& url, std::optional<int64_t> delay, bool timedOut, const std::string& error)>;
   void onDelay(DelaySink callback) { _onDelay = std::move(callback); }
   // Runs once for each "lazy" group, when a connection or test is first routed through it.
   void onFirstUse(std::function<void(const std::string& group)> callback) { _onFirstUse = std::move(callback); }

@@ -116,6 +116,7 @@ TEST_F(ConnectionListFixture, RefusedConnectionsShowTheirKindAndFoldIntoOneRow) 
   open({refused("a", 0), refused("b", 1), refused("c", 2), toLoopback("ok", 8080, 3)});
   EXPECT_EQ(rowsWith("Refused").size(), 3u);
   EXPECT_FALSE(rowsWith("Refused").front().label.contains("Proxy")) << "a failure replaces chain and lifetime";
+  EXPECT_TRUE(rowsWith("Refused").front().label.contains("connection refused")) << "what happened, in the core's words";
 
   // The failed status folds repeats, as the page sets it.
   rows->showWhere([](const TrackerInfo& i) { return i.failure.has_value(); }, &trackerRepeatKeyOf);
@@ -125,6 +126,20 @@ TEST_F(ConnectionListFixture, RefusedConnectionsShowTheirKindAndFoldIntoOneRow) 
   EXPECT_TRUE(folded.front().label.contains(QStringLiteral("×3"))) << folded.front().label.toStdString();
   EXPECT_TRUE(rowsWith("127.0.0.1:8080").empty());
   EXPECT_EQ(rows->counts(), (ConnectionCounts{4, 1, 3}));
+}
+
+TEST_F(ConnectionListFixture, AFailureToldAfterTheRouteTurnsTheRowIntoAFailedOne) {
+  show(list());
+  open({toLoopback("late", 8090, 0)});
+  ASSERT_EQ(rowsWith("127.0.0.1:8090").size(), 1u);
+  EXPECT_TRUE(rowsWith("Refused").empty());
+  TrackerInfo failed = toLoopback("late", 8090, 0);
+  failed.failure = ConnectionFailure{ConnectionFailureKind::handshake, QStringLiteral("up refused the handshake: it does not know the id")};
+  open({failed});
+  const auto row = rowsWith("Handshake failed");
+  ASSERT_EQ(row.size(), 1u);
+  EXPECT_TRUE(row.front().label.contains("127.0.0.1:8090"));
+  EXPECT_TRUE(row.front().label.contains("up refused the handshake: it does not know the id")) << row.front().label.toStdString();
 }
 
 TEST_F(ConnectionListFixture, ALongHostKeepsOneLineAndTheLabelThatDoesNotFitHides) {

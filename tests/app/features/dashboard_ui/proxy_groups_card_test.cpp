@@ -153,13 +153,13 @@ TEST_F(ProxyGroupsCardTest, TilesShowTheSelectionAndTheChipCountsTimeOuts) {
   EXPECT_FALSE(shows(QStringLiteral("timed out")));
 
   auto& delays = container().notifier(delayDataSourceProvider);
-  delays.setDelays({Delay{QStringLiteral("G1-p1"), kGroupsTestUrl, -1}, Delay{QStringLiteral("G2-p1"), kGroupsTestUrl, 85}});
+  delays.setDelays({Delay{QStringLiteral("G1-p1"), kGroupsTestUrl, -1, {}}, Delay{QStringLiteral("G2-p1"), kGroupsTestUrl, 85, {}}});
   tester.pumpAndSettle();
   EXPECT_TRUE(shows(QStringLiteral("1 timed out")));
-  delays.setDelays({Delay{QStringLiteral("G2-p1"), kGroupsTestUrl, -2}});
+  delays.setDelays({Delay{QStringLiteral("G2-p1"), kGroupsTestUrl, -2, {}}});
   tester.pumpAndSettle();
   EXPECT_TRUE(shows(QStringLiteral("2 timed out"))) << "a failure counts as well";
-  delays.setDelays({Delay{QStringLiteral("G1-p1"), kGroupsTestUrl, 40}, Delay{QStringLiteral("G2-p1"), kGroupsTestUrl, 50}});
+  delays.setDelays({Delay{QStringLiteral("G1-p1"), kGroupsTestUrl, 40, {}}, Delay{QStringLiteral("G2-p1"), kGroupsTestUrl, 50, {}}});
   tester.pumpAndSettle();
   EXPECT_FALSE(shows(QStringLiteral("timed out")));
 }
@@ -197,7 +197,7 @@ TEST_F(ProxyGroupsCardTest, Pictures) {
       if (!groups.isEmpty()) groups[0].name = QStringLiteral("🚀 Auto select with a long name");
       setGroups(groups, s.groups > 0);
       if (s.groups > 1) {
-        container().notifier(delayDataSourceProvider).setDelays({Delay{QStringLiteral("G2-p1"), kGroupsTestUrl, -1}});
+        container().notifier(delayDataSourceProvider).setDelays({Delay{QStringLiteral("G2-p1"), kGroupsTestUrl, -1, {}}});
         tester.pumpAndSettle();
       }
       tavik::expectMatchesReference(tester.render(), (std::string("proxy_groups_") + s.name + "_" + tone).c_str());

@@ -436,7 +436,7 @@ TEST_F(ProxiesListViewTest, Pictures) {
   resize(QSizeF(600, 700));
   loadGroups({{u"Small"_qs, u"p2"_qs}});
   proxies().updateCurrentUnfoldSet(OrderedSet<QString>{u"Small"_qs});
-  container().notifier(delayDataSourceProvider).setDelays({Delay{u"p1"_qs, originUrl("/ok"), 87}});
+  container().notifier(delayDataSourceProvider).setDelays({Delay{u"p1"_qs, originUrl("/ok"), 87, {}}});
   for (const auto& [brightness, name] :
        {std::pair{tk::Brightness::light, "proxies_list_light"}, std::pair{tk::Brightness::dark, "proxies_list_dark"}}) {
     show(tk::make<tk::PageStorage>(bucket, tk::make<ProxiesListView>()), brightness);

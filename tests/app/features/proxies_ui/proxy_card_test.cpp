@@ -161,7 +161,7 @@ TEST_F(ProxyCardTest, ADelayReadsAsItsTimeOrAsFailedOrTimeoutAndATapTestsAgain) 
   loadGroups(u"  - {name: G, type: select, proxies: [p1, p2, p3]}\n"_qs, originUrl("/ok"));
   showCards(u"G"_qs);
   const QString url = originUrl("/ok");
-  setDelays({Delay{u"p1"_qs, url, 0}, Delay{u"p2"_qs, url, -1}, Delay{u"p3"_qs, url, 1}});
+  setDelays({Delay{u"p1"_qs, url, 0, {}}, Delay{u"p2"_qs, url, -1, {}}, Delay{u"p3"_qs, url, 1, {}}});
   const tk::SemanticsNode t = tree();
   struct Case {
     const char* text;
@@ -217,7 +217,7 @@ TEST_F(ProxyCardTest, ALoadBalanceGroupWarnsAndKeepsItsSelection) {
 TEST_F(ProxyCardTest, TheRightArrowReachesTheDelayAreaWhichRingsItselfAndTestsOnEnter) {
   loadGroups(u"  - {name: G, type: select, proxies: [p1, p2]}\n"_qs, originUrl("/ok"));
   const QString url = originUrl("/ok");
-  setDelays({Delay{u"p1"_qs, url, 87}});
+  setDelays({Delay{u"p1"_qs, url, 87, {}}});
   showCards(u"G"_qs);
   const std::vector<DelayTextState*> areas = delayAreas();
   ASSERT_EQ(areas.size(), 2u);
@@ -270,7 +270,7 @@ TEST_F(ProxyCardTest, TheRightArrowReachesTheDelayAreaWhichRingsItselfAndTestsOn
 TEST_F(ProxyCardTest, Pictures) {
   loadGroups(u"  - {name: G, type: select, proxies: [p1, p2, p3]}\n"_qs, originUrl("/ok"));
   const QString url = originUrl("/ok");
-  container().notifier(delayDataSourceProvider).setDelays({Delay{u"p2"_qs, url, 120}, Delay{u"p3"_qs, url, -1}});
+  container().notifier(delayDataSourceProvider).setDelays({Delay{u"p2"_qs, url, 120, {}}, Delay{u"p3"_qs, url, -1, {}}});
   for (const auto& [brightness, name] : {std::pair{tk::Brightness::light, "proxy_cards_light"}, std::pair{tk::Brightness::dark, "proxy_cards_dark"}}) {
     showCards(u"G"_qs, ProxyCardType::standard, brightness);
     tavik::expectMatchesReference(tester.render(), name);
@@ -279,8 +279,9 @@ TEST_F(ProxyCardTest, Pictures) {
 
 // Upstreams that do not answer, at a closed loopback port or at a listener that accepts and never
 // answers: a test of one card, then of the whole group, ends on each tested card in "Failed" or
-// "Timeout" in the error colour instead of the lightning, and stays so once the core's delay
-// events have reached the action as the app's core manager hands them on.
+// "Timeout" in the error colour instead of the lightning, saying why in its description (and
+// tooltip), and stays so once the core's delay events have reached the action as the app's core
+// manager hands them on.
 TEST_F(ProxyCardTest, DeadUpstreamsShowFailedOrTimeoutInTheErrorColourForOneCardAndForTheirGroup) {
   struct ToAction final : CoreEventListener {
     ToAction(CoreEventManager& events, ProxiesAction& action) : events(events), action(action) { events.addListener(this); }
@@ -303,10 +304,10 @@ TEST_F(ProxyCardTest, DeadUpstreamsShowFailedOrTimeoutInTheErrorColourForOneCard
   struct Case {
     const char* what;
     quint16 port;
-    QString name, shown;
+    QString name, shown, why;
   };
-  const Case cases[] = {{"a closed port", freePort(), u"c"_qs, u"Failed"_qs},
-                        {"a listener that never answers", silent.serverPort(), u"s"_qs, u"Timeout"_qs}};
+  const Case cases[] = {{"a closed port", freePort(), u"c"_qs, u"Failed"_qs, u"Connection refused"_qs},
+                        {"a listener that never answers", silent.serverPort(), u"s"_qs, u"Timeout"_qs, u"no answer within 1000 ms"_qs}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     QString yaml = u"proxies:\n"_qs, members;
@@ -337,6 +338,8 @@ TEST_F(ProxyCardTest, DeadUpstreamsShowFailedOrTimeoutInTheErrorColourForOneCard
       const tk::SemanticsNode t = tree();
       const int shown = int(all([&](const tk::SemanticsNode& n) { return n.isButton && n.label == c.shown; }, t).size());
       EXPECT_GE(int(painted.size()), shown);
+      const auto saying = all([&](const tk::SemanticsNode& n) { return n.isButton && n.label == c.shown && n.hint.contains(c.why); }, t);
+      EXPECT_EQ(int(saying.size()), shown) << "each failed card says why";
       return shown;
     };
     toAction.heard = 0;

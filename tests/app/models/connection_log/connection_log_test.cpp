@@ -359,6 +359,21 @@ TEST(ConnectionLog, DnsQueryIdsFromEvents) {
   EXPECT_EQ(synced[u"a"_qs]->dnsQueries, (QList<qint64>{3, 4}));
 }
 
+// The core tells a connection again when its dial fails after it was routed.
+TEST(ConnectionLog, AFailureToldAfterTheConnectionIsTaken) {
+  ConnectionLog log = ConnectionLog().open({connection(u"a"_qs)});
+  TrackerInfo failed = connection(u"a"_qs);
+  failed.failure = ConnectionFailure{ConnectionFailureKind::refused, u"connect to 127.0.0.1:9: Connection refused"_qs};
+  const ConnectionLog next = log.open({failed});
+  EXPECT_EQ(changesOf(next, log.version()), (QList<ConnectionChange>{{u"a"_qs, Kind::changed}}));
+  EXPECT_EQ(next[u"a"_qs]->failure, failed.failure);
+  // The first failure told stands; a report without one changes nothing.
+  TrackerInfo other = failed;
+  other.failure = ConnectionFailure{ConnectionFailureKind::timeout, u"later"_qs};
+  EXPECT_EQ(next.open({other}), next);
+  EXPECT_EQ(next.open({connection(u"a"_qs)}), next);
+}
+
 TEST(ConnectionLog, ResolvedByIsNewestFirstAndMemoised) {
   auto withQueries = [](const char* id, double start, QList<qint64> queries) {
     TrackerInfo c = connection(QString::fromLatin1(id), start);

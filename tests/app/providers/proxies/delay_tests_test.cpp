@@ -218,7 +218,7 @@ TEST_F(DelayTests, APageGroupTestTakesTheSearchedProxiesAndIgnoresARepeatWhileRu
   const qint64 sort = container().read(sortNumProvider);
   run(proxies().proxyDelayTest(proxy(u"p3"_qs)));
   EXPECT_EQ(container().read(sortNumProvider), sort);
-  proxies().setDelay(Delay{u"p1"_qs, u"http://event/"_qs, 42});
+  proxies().setDelay(Delay{u"p1"_qs, u"http://event/"_qs, 42, {}});
   advance(299ms);
   EXPECT_FALSE(delays().contains(u"http://event/"_qs));
   advance(1ms);

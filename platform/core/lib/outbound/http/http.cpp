@@ -39,7 +39,8 @@ asio::awaitable<void> httpConnect(tcp::socket& s, Stream* tls, const ProxyDef& p
     head += c;
   }
   if (head.size() < 12 || head.compare(0, 5, "HTTP/") != 0 || head[9] != '2')
-    throw DialError("http upstream " + p.name + " refused the tunnel: " + head.substr(0, head.find('\r')));
+    throw DialError("http upstream " + p.name + " refused the tunnel: " + head.substr(0, head.find('\r')),
+                    head.compare(9, 3, "407") == 0 ? DialCause::badId : DialCause::upstreamRefused);
 }
 
 asio::awaitable<std::unique_ptr<Stream>> dialHttp(tcp::socket& socket, const ProxyDef& proxy, const std::string& host, uint16_t port) {

@@ -32,11 +32,20 @@ using asio::ip::udp;
 using udp_parts::copyOut;
 using udp_parts::kMaxDatagram;
 
+// A SOCKS5 reply code as its standard says it.
+std::string socksReplyText(uint8_t code) {
+  static const char* const kTexts[] = {"succeeded", "general failure", "not allowed by its rules", "network unreachable",
+                                       "host unreachable", "connection refused", "TTL expired", "command not supported",
+                                       "address type not supported"};
+  const std::string number = "reply " + std::to_string(code);
+  return code < std::size(kTexts) ? std::string(kTexts[code]) + " (" + number + ")" : number;
+}
+
 asio::awaitable<SocksEndpoint> socks5Reply(tcp::socket& s, const ProxyDef& p) {
   std::array<uint8_t, 4> head{};
   co_await asio::async_read(s, asio::buffer(head), asio::use_awaitable);
   if (head[0] != 5) throw DialError("socks5 upstream " + p.name + " answered no SOCKS5");
-  if (head[1] != 0) throw UpstreamRefusal(head[1], "socks5 upstream " + p.name + " refused the request with reply " + std::to_string(head[1]));
+  if (head[1] != 0) throw UpstreamRefusal(head[1], "socks5 upstream " + p.name + " refused the request: " + socksReplyText(head[1]));
   std::string address(1, char(head[3]));
   size_t rest = 2;
   if (head[3] == 1) rest += 4;
@@ -76,7 +85,7 @@ asio::awaitable<SocksEndpoint> socks5Request(tcp::socket& s, const ProxyDef& p, 
     co_await asio::async_write(s, asio::buffer(login), asio::use_awaitable);
     std::array<uint8_t, 2> status{};
     co_await asio::async_read(s, asio::buffer(status), asio::use_awaitable);
-    if (status[1] != 0) throw DialError("socks5 upstream " + p.name + " refused the credentials");
+    if (status[1] != 0) throw DialError("socks5 upstream " + p.name + " refused the credentials", DialCause::badId);
   } else if (choice[1] != 0) {
     throw DialError("socks5 upstream " + p.name + " offers no usable method");
   }

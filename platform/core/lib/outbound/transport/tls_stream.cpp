@@ -129,6 +129,10 @@ std::string handshakeFailure(SSL* handle, const std::string& reason) {
   return reason;
 }
 
+DialCause handshakeCause(SSL* handle) {
+  return SSL_get_verify_result(handle) != X509_V_OK ? DialCause::certificate : DialCause::tls;
+}
+
 }  // namespace
 
 TlsStream::TlsStream(asio::ip::tcp::socket& socket, const TlsOptions& options)
@@ -146,7 +150,9 @@ std::string TlsStream::alpn() {
 asio::awaitable<void> TlsStream::handshake() {
   boost::system::error_code ec;
   co_await _tls.async_handshake(ssl::stream_base::client, asio::redirect_error(asio::use_awaitable, ec));
-  if (ec) throw DialError("TLS handshake with " + _options.serverName + " failed: " + handshakeFailure(_tls.native_handle(), ec.message()));
+  if (ec)
+    throw DialError("TLS handshake with " + _options.serverName + " failed: " + handshakeFailure(_tls.native_handle(), ec.message()),
+                    handshakeCause(_tls.native_handle()));
 }
 
 asio::awaitable<size_t> TlsStream::readSome(asio::mutable_buffer into) {
@@ -270,7 +276,7 @@ asio::awaitable<void> LayeredTlsStream::handshake() {
       failure = e.code() == asio::error::eof ? "the server ended the connection" : e.code().message();
     }
   }
-  if (!failure.empty()) throw DialError("TLS handshake with " + _options.serverName + " failed: " + failure);
+  if (!failure.empty()) throw DialError("TLS handshake with " + _options.serverName + " failed: " + failure, handshakeCause(_ssl));
   releaseIdle();
 }
 
