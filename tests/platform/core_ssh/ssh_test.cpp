@@ -18,16 +18,18 @@ namespace {
 constexpr const char* kPassword = "secret-pw";
 constexpr const char* kPassphrase = "key-pass";
 
-// One peer for the whole suite: its keys, an echo destination it may forward to, and one it may not.
+// One peer for the whole suite: its keys, an echo destination it may forward to, one it may
+// not, and a port it may forward to where nothing listens.
 struct Peer {
   TempDir dir;
   EchoServer echo;
   HttpSink forbidden;
+  uint16_t closed = freePort();
   ClientKey ed25519 = makeClientKey(dir, "id_ed25519", {"-t", "ed25519", "-N", ""});
   ClientKey rsa = makeClientKey(dir, "id_rsa", {"-t", "rsa", "-b", "2048", "-m", "PEM", "-N", ""});
   ClientKey locked = makeClientKey(dir, "id_locked", {"-t", "ed25519", "-N", kPassphrase});
   ClientKey stranger = makeClientKey(dir, "id_stranger", {"-t", "ed25519", "-N", ""});
-  Sshd sshd{dir, kPassword, {ed25519, rsa, locked}, {echo.port()}};
+  Sshd sshd{dir, kPassword, {ed25519, rsa, locked}, {echo.port(), closed}};
 };
 
 // A file's lines as one YAML double-quoted text's content ("\n" between them).
@@ -51,6 +53,23 @@ public:
   void setupProxy(const std::string& keys) {
     setup("proxies:\n  - {name: s, type: ssh, server: 127.0.0.1, port: " + std::to_string(peer->sshd.port()) + ", username: root, " +
           keys + "}\nrules:\n  - MATCH,s\n");
+  }
+
+  // `text` with the peer's particulars in place of the cases' "@NAME"s.
+  static std::string filled(std::string text) {
+    const std::string& other = peer->stranger.publicLine;
+    const std::pair<std::string, std::string> parts[] = {{"@ED25519", quotedLines(peer->ed25519.path)},
+                                                         {"@RSA", peer->rsa.path},
+                                                         {"@LOCKED", peer->locked.path},
+                                                         {"@UNKNOWNKEY", peer->stranger.path},
+                                                         {"@HOSTKEY", peer->sshd.hostKey()},
+                                                         {"@OTHERHOSTKEY", other.substr(0, other.rfind(' '))},
+                                                         {"@FINGERPRINT", peer->sshd.fingerprint()},
+                                                         {"@FORBIDDEN", std::to_string(peer->forbidden.port())},
+                                                         {"@CLOSED", std::to_string(peer->closed)}};
+    for (const auto& [from, to] : parts)
+      for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) text.replace(at, from.size(), to);
+    return text;
   }
 
   std::string echoAuthority() const { return "127.0.0.1:" + std::to_string(peer->echo.port()); }
@@ -91,16 +110,15 @@ struct Login {
 
 class SshLoginTest : public SshTest, public ::testing::WithParamInterface<Login> {};
 
-// Each login carries bytes both ways; the host key listed is the server's.
+// Each login carries bytes both ways; the host key listed is the server's, and a proxy that
+// lists none is named in a warning.
 TEST_P(SshLoginTest, CarriesTcpThroughAChannel) {
-  std::string keys = GetParam().keys;
-  for (const auto& [from, to] : {std::pair<std::string, std::string>{"@ED25519", quotedLines(peer->ed25519.path)},
-                                 {"@STRANGERKEY", peer->stranger.path},
-                                 {"@RSA", peer->rsa.path},
-                                 {"@LOCKED", peer->locked.path},
-                                 {"@HOSTKEY", peer->sshd.hostKey()}})
-    if (const auto at = keys.find(from); at != std::string::npos) keys.replace(at, from.size(), to);
+  const std::string keys = filled(GetParam().keys);
+  pipe.result("log.start");
   setupProxy(keys);
+  if (keys.find("host-key:") == std::string::npos) {
+    EXPECT_NE(logLineWith("proxy \"s\" lists no host-key"), "");
+  }
   expectEcho(300 * 1024 + 17);
 }
 
@@ -113,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Login{"RsaPemKeyFile", "private-key: @RSA, host-key-algorithms: [ed25519]"},
                       Login{"EncryptedKey", std::string("private-key: @LOCKED, private-key-passphrase: ") + kPassphrase},
                       // A key the server does not know, then the password.
-                      Login{"KeyThenPassword", std::string("private-key: @STRANGERKEY, password: ") + kPassword}),
+                      Login{"KeyThenPassword", std::string("private-key: @UNKNOWNKEY, password: ") + kPassword}),
     [](const ::testing::TestParamInfo<Login>& info) { return std::string(info.param.name); });
 
 struct Refusal {
@@ -126,13 +144,7 @@ struct Refusal {
 class SshRefusalTest : public SshTest, public ::testing::WithParamInterface<Refusal> {};
 
 TEST_P(SshRefusalTest, FailsNamingTheCause) {
-  std::string keys = GetParam().keys, cause = GetParam().cause, target = GetParam().target;
-  for (std::string* text : {&keys, &cause, &target})
-    for (const auto& [from, to] : {std::pair<std::string, std::string>{"@FINGERPRINT", peer->sshd.fingerprint()},
-                                   {"@STRANGER", peer->stranger.publicLine.substr(0, peer->stranger.publicLine.rfind(' '))},
-                                   {"@LOCKED", peer->locked.path},
-                                   {"@FORBIDDEN", std::to_string(peer->forbidden.port())}})
-      if (const auto at = text->find(from); at != std::string::npos) text->replace(at, from.size(), to);
+  const std::string keys = filled(GetParam().keys), cause = filled(GetParam().cause), target = filled(GetParam().target);
   pipe.result("log.start");
   setupProxy(keys);
   const auto [fd, status] = tunnel(port, target.empty() ? echoAuthority() : target);
@@ -146,12 +158,14 @@ INSTANTIATE_TEST_SUITE_P(
     Causes, SshRefusalTest,
     ::testing::Values(Refusal{"WrongPassword", "password: not-it", "", "Permission denied (publickey,password)"},
                       // The server's own key is ed25519: a listed one of the same kind that differs.
-                      Refusal{"HostKeyMismatch", std::string("password: ") + kPassword + ", host-key: [\"@STRANGER\"]", "",
+                      Refusal{"HostKeyMismatch", std::string("password: ") + kPassword + ", host-key: [\"@OTHERHOSTKEY\"]", "",
                               "host key mismatch: got ssh-ed25519 @FINGERPRINT"},
                       Refusal{"WrongPassphrase", "private-key: @LOCKED, private-key-passphrase: not-it", "",
                               "the private key file cannot be read with its private-key-passphrase"},
                       Refusal{"TargetNotPermitted", std::string("password: ") + kPassword, "127.0.0.1:@FORBIDDEN",
-                              "channel to 127.0.0.1:@FORBIDDEN refused: administratively prohibited"}),
+                              "channel to 127.0.0.1:@FORBIDDEN refused: administratively prohibited"},
+                      Refusal{"TargetClosed", std::string("password: ") + kPassword, "127.0.0.1:@CLOSED",
+                              "channel to 127.0.0.1:@CLOSED refused: connect failed: Connection refused"}),
     [](const ::testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
 
 // Twenty connections at once are channels of one login; after the server's end the next

@@ -8,7 +8,6 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
-#include <thread>
 
 namespace ovcoretest {
 
@@ -75,15 +74,7 @@ void Sshd::start() {
     _exit(127);
   }
   if (_pid < 0) throw std::runtime_error("fork failed");
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (std::chrono::steady_clock::now() < deadline) {
-    const int fd = connectTo("127.0.0.1", _port);
-    if (fd >= 0) {
-      close(fd);
-      return;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
+  if (awaitListener(_port, true, std::chrono::seconds(20))) return;
   stop();
   throw std::runtime_error("sshd did not listen: " + fileText(_dir.path + "/sshd.log"));
 }
@@ -96,13 +87,7 @@ void Sshd::stop() {
   waitpid(_pid, nullptr, 0);
   _pid = -1;
   // The listener goes with the namespace, shortly after.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (std::chrono::steady_clock::now() < deadline) {
-    const int fd = connectTo("127.0.0.1", _port);
-    if (fd < 0) return;
-    close(fd);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
+  awaitListener(_port, false, std::chrono::seconds(20));
 }
 
 void Sshd::restart() {

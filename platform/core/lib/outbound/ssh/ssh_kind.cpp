@@ -73,6 +73,9 @@ extern const UpstreamKind kSshKind{
     .name = "ssh",
     .readKeys = readSsh,
     .checkEntry = checkSsh,
+    .warning = [](const ProxyDef& p) {
+      return p.hostKeys.empty() ? "proxy \"" + p.name + "\" lists no host-key: any server key is taken" : std::string();
+    },
     .checkDefinition = checkSshDefinition,
     .dial = dialSsh,
     .connectsItself = true,
