@@ -186,6 +186,7 @@ asio::awaitable<void> Session::start() {
     ssh_options_set(_ssh, SSH_OPTIONS_PROCESS_CONFIG, &no);
     ssh_options_set(_ssh, SSH_OPTIONS_LOG_VERBOSITY, &quiet);
     ssh_options_set(_ssh, SSH_OPTIONS_FD, &fd);
+    ssh_set_counters(_ssh, &_socketCount, nullptr);
     ssh_options_set(_ssh, SSH_OPTIONS_HOST, _proxy.server.c_str());
     const unsigned int port = _proxy.port;
     ssh_options_set(_ssh, SSH_OPTIONS_PORT, &port);
@@ -273,18 +274,21 @@ asio::awaitable<void> Session::open(const std::string& host, uint16_t port, asio
   if (!channel) throw DialError(failure("no channel"));
   int rc;
   bool sent = false;
-  while ((rc = ssh_channel_open_forward(channel, host.c_str(), port, "127.0.0.1", 0)) == SSH_AGAIN && _state == State::up) {
-    // The pump sees the request out, then passes again when the answer may be in.
-    if (!std::exchange(sent, true)) kick();
+  while (true) {
+    const uint64_t read = _socketCount.in_bytes;
+    rc = ssh_channel_open_forward(channel, host.c_str(), port, "127.0.0.1", 0);
+    // The pump sees the request out, and serves what this call read for the other channels.
+    if (!std::exchange(sent, true) || _socketCount.in_bytes != read) kick();
+    if (rc != SSH_AGAIN || _state != State::up) break;
     co_await nextPass();
   }
-  kick();
   if (rc != SSH_OK || _state != State::up) {
     const std::string why = _state == State::up ? refusalText(ssh_get_error(_ssh)) : _failure;
     if (_ssh) ssh_channel_free(channel);
     throw DialError(_proxy.type + " upstream " + _proxy.name + ": channel to " + host + ":" + std::to_string(port) + " refused: " + why);
   }
   _channels.emplace_back(channel, std::move(bridge));
+  kick();
 }
 
 asio::awaitable<void> Session::pump() {
@@ -296,11 +300,14 @@ asio::awaitable<void> Session::pump() {
       fail(failure("the session ended"));
       break;
     }
+    // A call for one channel may read what is for another served before it: another pass then.
+    const uint64_t read = _socketCount.in_bytes;
     for (auto it = _channels.begin(); it != _channels.end();) {
       serve(*it);
       if (it->closed && !it->reading && !it->writing) it = _channels.erase(it);
       else ++it;
     }
+    if (_socketCount.in_bytes != read) _kicked = true;
     // Callers waiting for a pass (channel opens) go on.
     _progress.expires_at(Clock::time_point::max());
     if (!_channels.empty()) idleSince = Clock::now();

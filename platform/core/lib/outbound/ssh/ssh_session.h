@@ -21,9 +21,7 @@
 
 #include "platform/core/lib/outbound/proxy_def.h"
 
-struct ssh_session_struct;
-struct ssh_channel_struct;
-struct ssh_event_struct;
+#include <libssh/libssh.h>
 
 namespace ovplat::core::ssh {
 
@@ -68,13 +66,16 @@ private:
   boost::asio::any_io_executor _executor;
   ProxyDef _proxy;
   boost::asio::ip::tcp::socket _socket;  // to the server; libssh holds a duplicate of its descriptor
-  ssh_session_struct* _ssh = nullptr;
-  ssh_event_struct* _event = nullptr;
+  ssh_session _ssh = nullptr;
+  ssh_event _event = nullptr;
   State _state = State::fresh;
   std::string _failure;
   std::list<Channel> _channels;
   boost::asio::steady_timer _wake;      // the pump waits on it; cancelled to wake it
   boost::asio::steady_timer _progress;  // expired after every pass: callers waiting for one go on
+  // What libssh read from the socket and wrote to it so far (a call that reads may fill any
+  // channel).
+  ssh_counter_struct _socketCount{};
   bool _kicked = false, _readWait = false, _writeWait = false, _pumping = false;
 };
 
