@@ -119,7 +119,7 @@ TEST_P(SshLoginTest, CarriesTcpThroughAChannel) {
   if (keys.find("host-key:") == std::string::npos) {
     EXPECT_NE(logLineWith("proxy \"s\" lists no host-key"), "");
   }
-  expectEcho(300 * 1024 + 17);
+  expectEcho(3 * 1024 * 1024 + 17);
 }
 
 INSTANTIATE_TEST_SUITE_P(
