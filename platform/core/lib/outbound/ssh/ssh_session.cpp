@@ -137,7 +137,9 @@ void Session::fail(const std::string& why) {
   if (_state == State::dead) return;
   _state = State::dead;
   _failure = why;
+  // The connection ends now, though libssh's descriptor stays open until the session is freed.
   boost::system::error_code ignored;
+  _socket.shutdown(tcp::socket::shutdown_both, ignored);
   _socket.close(ignored);
   kick();
   _progress.cancel();
@@ -274,6 +276,7 @@ asio::awaitable<void> Session::open(const std::string& host, uint16_t port, asio
   if (!channel) throw DialError(failure("no channel"));
   int rc;
   bool sent = false;
+  ++_opening;
   while (true) {
     const uint64_t read = _socketCount.in_bytes;
     rc = ssh_channel_open_forward(channel, host.c_str(), port, "127.0.0.1", 0);
@@ -282,6 +285,7 @@ asio::awaitable<void> Session::open(const std::string& host, uint16_t port, asio
     if (rc != SSH_AGAIN || _state != State::up) break;
     co_await nextPass();
   }
+  --_opening;
   if (rc != SSH_OK || _state != State::up) {
     const std::string why = _state == State::up ? refusalText(ssh_get_error(_ssh)) : _failure;
     if (_ssh) ssh_channel_free(channel);
@@ -310,7 +314,7 @@ asio::awaitable<void> Session::pump() {
     if (_socketCount.in_bytes != read) _kicked = true;
     // Callers waiting for a pass (channel opens) go on.
     _progress.expires_at(Clock::time_point::max());
-    if (!_channels.empty()) idleSince = Clock::now();
+    if (!_channels.empty() || _opening > 0) idleSince = Clock::now();
     else if (Clock::now() - idleSince >= kIdle) {
       ssh_disconnect(_ssh);
       fail(failure("the session was idle"));
@@ -335,7 +339,7 @@ asio::awaitable<void> Session::pump() {
         self->kick();
       });
     }
-    _wake.expires_at(_channels.empty() ? idleSince + kIdle : Clock::time_point::max());
+    _wake.expires_at(_channels.empty() && _opening == 0 ? idleSince + kIdle : Clock::time_point::max());
     boost::system::error_code ignored;
     co_await _wake.async_wait(asio::redirect_error(asio::use_awaitable, ignored));
   }

@@ -76,7 +76,8 @@ private:
   // What libssh read from the socket and wrote to it so far (a call that reads may fill any
   // channel).
   ssh_counter_struct _socketCount{};
-  bool _kicked = false, _readWait = false, _writeWait = false, _pumping = false;
+  bool _kicked = false, _readWait = false, _writeWait = false;
+  int _opening = 0;  // channels being opened (an idle session is not ended under them)
 };
 
 // The live session of `proxy` on the loop of `executor`; a new one (not yet started) when it has
