@@ -200,6 +200,17 @@ Json PipeHarness::result(const std::string& method, const Json& arguments) {
   return reply["result"];
 }
 
+bool awaitListener(uint16_t port, bool listening, std::chrono::milliseconds bound) {
+  const auto deadline = std::chrono::steady_clock::now() + bound;
+  while (true) {
+    const int fd = connectTo("127.0.0.1", port);
+    if (fd >= 0) close(fd);
+    if ((fd >= 0) == listening) return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
 Process::Process(std::vector<std::string> argv, uint16_t waitPort) {
   _pid = fork();
   if (_pid == 0) {
@@ -210,15 +221,7 @@ Process::Process(std::vector<std::string> argv, uint16_t waitPort) {
     _exit(127);
   }
   check(_pid > 0, "fork");
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (std::chrono::steady_clock::now() < deadline) {
-    const int fd = connectTo("127.0.0.1", waitPort);
-    if (fd >= 0) {
-      close(fd);
-      return;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
+  if (awaitListener(waitPort, true, std::chrono::seconds(5))) return;
   stop();
   throw std::runtime_error(argv[0] + " did not listen on port " + std::to_string(waitPort));
 }

@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -59,6 +60,10 @@ private:
   std::unique_ptr<ovplat::core::Core> _core;
   std::thread _thread;
 };
+
+// Whether 127.0.0.1:port comes to accept connections (`listening`) or to refuse them within
+// `bound`.
+bool awaitListener(uint16_t port, bool listening, std::chrono::milliseconds bound);
 
 // A server process, ended by pid.
 class Process {

@@ -295,6 +295,8 @@ Config readConfig(const YAML::Node& root) {
     if (!list.IsSequence()) throw ConfigError("proxies must be a list" + at(list));
     for (const auto& item : list) {
       c.proxies.push_back(readProxy(item));
+      if (const UpstreamKind* kind = findKind(c.proxies.back().type); kind && kind->warning)
+        if (std::string why = kind->warning(c.proxies.back()); !why.empty()) c.warnings.push_back(std::move(why));
       if (!names.insert(c.proxies.back().name).second) throw ConfigError("duplicate proxy name \"" + c.proxies.back().name + "\"" + at(item));
     }
   }

@@ -46,6 +46,9 @@ struct UpstreamKind {
   // shares) and the entry checked once all are read (`checkEntry`). Throw ConfigError.
   void (*readKeys)(const yaml_read::Fields& field, ProxyDef& proxy) = nullptr;
   void (*checkEntry)(const ProxyDef& proxy, const std::string& at) = nullptr;
+  // What a configuration's log says of an entry it takes (a setting that weakens it); empty for
+  // nothing. Null: nothing.
+  std::string (*warning)(const ProxyDef& proxy) = nullptr;
   // proxy.validate: why the definition is refused beyond what the reader checks (`who` names
   // the proxy); empty when it is taken.
   std::string (*checkDefinition)(const Json& proxy, const std::string& who) = nullptr;
@@ -57,6 +60,9 @@ struct UpstreamKind {
   // kind is known and not built.
   boost::asio::awaitable<std::unique_ptr<Stream>> (*dial)(boost::asio::ip::tcp::socket& socket, const ProxyDef& proxy,
                                                           const std::string& host, uint16_t port) = nullptr;
+  // Whether `dial` reaches the server itself (its dials share one connection): the socket it is
+  // given is not connected.
+  bool connectsItself = false;
   // The kind as a later hop of a chain, over the stream of the hops before it. Null: only first.
   boost::asio::awaitable<void> (*openHop)(StreamStack& stack, const ProxyDef& proxy, const std::string& host, uint16_t port) = nullptr;
 

@@ -18,6 +18,7 @@ namespace ovplat::core {
   KIND(kHysteria2Kind)          \
   KIND(kTuicKind)               \
   KIND(kWireguardKind)          \
+  KIND(kSshKind)                \
   KIND(kSnellKind)
 
 #define OV_DECLARE_KIND(entry) extern const UpstreamKind entry;

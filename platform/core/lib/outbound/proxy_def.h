@@ -40,6 +40,10 @@ struct ProxyDef {
   std::string h2Path = "/";
   bool reality = false;       // "reality-opts" given: not spoken
   bool wsHttpUpgrade = false;  // ws-opts "v2ray-http-upgrade": not spoken
+  // ssh: a key's text or file and its passphrase; host keys as "<algo> <base64>" (any when
+  // none); the host-key algorithms offered (all when none)
+  std::string privateKey, privateKeyPassphrase;
+  std::vector<std::string> hostKeys, hostKeyAlgorithms;
   std::string dialerProxy;  // "dialer-proxy": the proxy or group its own connection goes through
 };
 
