@@ -57,6 +57,9 @@ struct UpstreamKind {
   // kind is known and not built.
   boost::asio::awaitable<std::unique_ptr<Stream>> (*dial)(boost::asio::ip::tcp::socket& socket, const ProxyDef& proxy,
                                                           const std::string& host, uint16_t port) = nullptr;
+  // The kind reaches its server by datagrams of its own: `dial` gets `socket` unopened and
+  // makes it the connection's end.
+  bool ownsTransport = false;
   // The kind as a later hop of a chain, over the stream of the hops before it. Null: only first.
   boost::asio::awaitable<void> (*openHop)(StreamStack& stack, const ProxyDef& proxy, const std::string& host, uint16_t port) = nullptr;
 

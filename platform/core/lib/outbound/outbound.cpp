@@ -99,8 +99,8 @@ asio::awaitable<std::unique_ptr<Stream>> dial(tcp::socket& socket, const ProxyDe
   }
   std::string reason;
   if (!dialable(*proxy, &reason)) throw DialError(reason, "other");
-  co_await connectTo(socket, proxy->server, proxy->port);
   const UpstreamKind& kind = *findKind(proxy->type);
+  if (!kind.ownsTransport) co_await connectTo(socket, proxy->server, proxy->port);
   std::unique_ptr<Stream> stream;
   try {
     stream = co_await kind.dial(socket, *proxy, host, port);
