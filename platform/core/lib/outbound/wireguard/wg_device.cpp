@@ -1,5 +1,6 @@
 #include "platform/core/lib/outbound/wireguard/wg_device.h"
 
+#include <boost/asio/ip/v6_only.hpp>
 #include <boost/asio/redirect_error.hpp>
 #include <boost/asio/use_awaitable.hpp>
 

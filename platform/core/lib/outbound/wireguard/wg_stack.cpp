@@ -1,6 +1,7 @@
 #include "platform/core/lib/outbound/wireguard/wg_stack.h"
 
 #include <boost/asio/local/stream_protocol.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/redirect_error.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
@@ -16,7 +17,9 @@
 
 #include "platform/core/lib/outbound/outbound.h"
 
-// Last: lwIP's headers define byte-order macros (htons and the like) over the system's.
+// Last: lwIP's headers define byte-order macros (htons and the like) over the system's, and
+// TCP_MSS, the socket option's name in the system's headers.
+#undef TCP_MSS
 #include <lwip/init.h>
 #include <lwip/ip.h>
 #include <lwip/netif.h>
@@ -34,17 +37,27 @@ using Local = asio::local::stream_protocol;
 
 namespace {
 
-// lwIP's timers on the loop: re-armed after every call into the stack for the earliest one due.
+// lwIP's timers on the loop of the interfaces: re-armed after every call into the stack for the
+// earliest one due. Made with the first interface and retired with the last, so a loop that
+// ends leaves none behind; lwIP's own state lives as long as the process.
 class Clock {
 public:
-  static Clock& on(const asio::any_io_executor& executor) {
-    static Clock* clock = nullptr;
-    if (!clock) {
-      lwip_init();
-      clock = new Clock(executor);  // lives as long as the process, as lwIP's state does
-    }
-    return *clock;
+  static Clock& attach(const asio::any_io_executor& executor) {
+    static bool initialised = false;
+    if (!initialised) lwip_init();
+    initialised = true;
+    if (!_current) _current = new Clock(executor);
+    ++_interfaces;
+    return *_current;
   }
+  static void detach() {
+    if (--_interfaces > 0) return;
+    // Deleted after the handler under way, which may be this clock's.
+    asio::post(_current->_timer.get_executor(), [clock = _current] { delete clock; });
+    _current = nullptr;
+  }
+  static Clock& current() { return *_current; }
+
   void kick() {
     const u32_t wait = sys_timeouts_sleeptime();
     if (wait == SYS_TIMEOUTS_SLEEPTIME_INFINITE) return;
@@ -62,6 +75,8 @@ public:
 
 private:
   explicit Clock(const asio::any_io_executor& executor) : _timer(executor) {}
+  static inline Clock* _current = nullptr;
+  static inline int _interfaces = 0;
   asio::steady_timer _timer;
   bool _armed = false;
 };
@@ -108,7 +123,7 @@ struct StackInterface::Impl {
     static_cast<Impl*>(n->state)->output(copyOut(p));
     return ERR_OK;
   }
-  Clock& clock() { return Clock::on(executor); }
+  Clock& clock() { return Clock::current(); }
 };
 
 StackInterface::StackInterface(asio::any_io_executor executor, std::optional<asio::ip::address_v4> ip,
@@ -118,7 +133,7 @@ StackInterface::StackInterface(asio::any_io_executor executor, std::optional<asi
   s.executor = executor;
   s.output = std::move(output);
   s.mtu = mtu;
-  s.clock();
+  Clock::attach(executor);
   ip4_addr_t address{}, mask{}, gateway{};
   if (ip) {
     s.hasV4 = true;
@@ -147,6 +162,7 @@ StackInterface::~StackInterface() {
   ip4_addr_set_zero(ip_2_ip4(&s.nif.ip_addr));
   for (int i = 0; i < LWIP_IPV6_NUM_ADDRESSES; ++i) s.nif.ip6_addr_state[i] = IP6_ADDR_INVALID;
   netif_remove(&s.nif);
+  Clock::detach();
 }
 
 void StackInterface::input(std::string_view packet) {
@@ -176,7 +192,7 @@ public:
     tcp_err(_pcb, [](void* arg, err_t err) { static_cast<TcpBridge*>(arg)->failed(err); });
     const ip_addr_t remote = lwipAddress(to);
     _signal.expires_at(asio::steady_timer::time_point::max());
-    const err_t started = tcp_connect(_pcb, &remote, port, [](void* arg, tcp_pcb*, err_t) {
+    const err_t started = tcp_connect(_pcb, &remote, port, [](void* arg, tcp_pcb*, err_t) -> err_t {
       auto* self = static_cast<TcpBridge*>(arg);
       self->_connected = true;
       self->_signal.cancel();
@@ -198,7 +214,7 @@ public:
                       refused ? "refused" : "timeout");
     }
     tcp_recv(_pcb, [](void* arg, tcp_pcb*, pbuf* p, err_t) { return static_cast<TcpBridge*>(arg)->received(p); });
-    tcp_sent(_pcb, [](void* arg, tcp_pcb*, u16_t) {
+    tcp_sent(_pcb, [](void* arg, tcp_pcb*, u16_t) -> err_t {
       static_cast<TcpBridge*>(arg)->pumpUp();
       return ERR_OK;
     });

@@ -33,10 +33,10 @@ namespace noise = wireguard::noise;
 using yaml_read::at;
 using yaml_read::scalar;
 
-std::string text(const YAML::Node& node, const std::string& what) { return scalar<std::string>(node, what); }
+std::string yamlText(const YAML::Node& node, const std::string& what) { return scalar<std::string>(node, what); }
 
 Key keyOf(const YAML::Node& node, const std::string& what, const std::string& proxy) {
-  const std::string raw = base64Decode(text(node, what));
+  const std::string raw = base64Decode(yamlText(node, what));
   if (raw.size() != 32) throw ConfigError("proxy \"" + proxy + "\": " + what + " must be 32 bytes in Base64" + at(node));
   Key key{};
   std::memcpy(key.data(), raw.data(), 32);
@@ -56,7 +56,7 @@ std::array<uint8_t, 3> reservedOf(const YAML::Node& node, const std::string& pro
     }
     return out;
   }
-  const std::string raw = base64Decode(text(node, "reserved"));
+  const std::string raw = base64Decode(yamlText(node, "reserved"));
   if (raw.size() != 3) throw ConfigError(bad);
   for (size_t i = 0; i < 3; ++i) out[i] = uint8_t(raw[i]);
   return out;
@@ -85,7 +85,7 @@ PeerSettings peerOf(const yaml_read::Fields& f, const ProxyDef& p, bool top) {
     peer.server = p.server;
     peer.port = p.port;
   } else {
-    if (f["server"]) peer.server = text(f["server"], "peer server");
+    if (f["server"]) peer.server = yamlText(f["server"], "peer server");
     if (f["port"]) {
       const int port = scalar<int>(f["port"], "peer port");
       if (port < 1 || port > 65535) throw ConfigError("proxy \"" + p.name + "\": a peer's port is out of range" + at(f["port"]));
@@ -95,12 +95,12 @@ PeerSettings peerOf(const yaml_read::Fields& f, const ProxyDef& p, bool top) {
   }
   if (!f["public-key"]) throw ConfigError("proxy \"" + p.name + "\" needs \"public-key\"");
   peer.publicKey = keyOf(f["public-key"], "public-key", p.name);
-  if (f["pre-shared-key"] && !text(f["pre-shared-key"], "pre-shared-key").empty())
+  if (f["pre-shared-key"] && !yamlText(f["pre-shared-key"], "pre-shared-key").empty())
     peer.presharedKey = keyOf(f["pre-shared-key"], "pre-shared-key", p.name);
   if (f["reserved"]) peer.reserved = reservedOf(f["reserved"], p.name);
   if (const YAML::Node list = f["allowed-ips"]) {
     if (!list.IsSequence()) throw ConfigError("proxy \"" + p.name + "\": allowed-ips must be a list" + at(list));
-    for (const auto& item : list) peer.allowedIps.push_back(cidrOf(text(item, "allowed-ips entry"), item, p.name));
+    for (const auto& item : list) peer.allowedIps.push_back(cidrOf(yamlText(item, "allowed-ips entry"), item, p.name));
   } else {
     peer.allowedIps = {{asio::ip::make_address("0.0.0.0"), 0}, {asio::ip::make_address("::"), 0}};
   }
@@ -110,7 +110,7 @@ PeerSettings peerOf(const yaml_read::Fields& f, const ProxyDef& p, bool top) {
 template <typename Address>
 std::optional<Address> tunnelAddress(const yaml_read::Fields& f, const char* key, const std::string& proxy) {
   if (!f[key]) return std::nullopt;
-  const std::string written = text(f[key], key);
+  const std::string written = yamlText(f[key], key);
   boost::system::error_code ec;
   const auto a = asio::ip::make_address(std::string(trimWhitespace(written.substr(0, written.find('/')))), ec);
   if (ec || a.is_v4() != std::is_same_v<Address, asio::ip::address_v4>)
