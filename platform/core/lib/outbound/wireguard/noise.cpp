@@ -32,7 +32,7 @@ std::array<uint8_t, N> arrayOf(std::string_view s) {
   return a;
 }
 
-void fail(const char* what) { throw std::runtime_error(std::string("wireguard: ") + what + " failed"); }
+void fail(const char* what) { throw std::invalid_argument(std::string(what) + " failed"); }
 
 // A MAC of OpenSSL's named `name` over `parts`, with `params`.
 template <size_t N>

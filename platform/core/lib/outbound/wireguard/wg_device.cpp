@@ -244,7 +244,11 @@ void Device::sendInitiation(Peer& peer) {
   const auto unixNs = uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch()).count());
   // A cookie is good for 120 s; it goes into mac2 of the next initiation.
   const std::string_view cookie = now - peer.cookieMs < 120000 ? std::string_view(peer.cookie) : std::string_view();
-  sendTo(peer, peer.initiator.initiation(randomIndex(), unixNs, cookie));
+  try {
+    sendTo(peer, peer.initiator.initiation(randomIndex(), unixNs, cookie));
+  } catch (const std::invalid_argument& e) {
+    return settle(peer, e.what());
+  }
   retryLater(peer);
 }
 

@@ -179,6 +179,8 @@ namespace {
 // other, bytes pumped between them with the stack's window opened only as the pair takes them.
 class TcpBridge : public std::enable_shared_from_this<TcpBridge> {
 public:
+  static constexpr std::chrono::seconds kConnectTimeout{30};
+
   TcpBridge(StackInterface::Impl& s, std::shared_ptr<void> hold) : _s(s), _hold(std::move(hold)), _peer(s.executor), _signal(s.executor) {}
 
   asio::awaitable<void> connect(const asio::ip::address& to, uint16_t port, const std::string& what) {
@@ -191,7 +193,8 @@ public:
     tcp_arg(_pcb, this);
     tcp_err(_pcb, [](void* arg, err_t err) { static_cast<TcpBridge*>(arg)->failed(err); });
     const ip_addr_t remote = lwipAddress(to);
-    _signal.expires_at(asio::steady_timer::time_point::max());
+    // A destination that never answers the SYN is given up on sooner than lwIP's own retries.
+    _signal.expires_after(kConnectTimeout);
     const err_t started = tcp_connect(_pcb, &remote, port, [](void* arg, tcp_pcb*, err_t) -> err_t {
       auto* self = static_cast<TcpBridge*>(arg);
       self->_connected = true;
@@ -266,7 +269,8 @@ private:
     if (_down.empty()) {
       boost::system::error_code ignored;
       if (_remoteEnded) _peer.shutdown(Local::socket::shutdown_send, ignored);
-      if (_remoteEnded && _localEnded) finish();
+      // Not from inside lwIP's callback, which this may be.
+      if (_remoteEnded && _localEnded) asio::post(_s.executor, [self = shared_from_this()] { self->finish(); });
       return;
     }
     _writing = true;

@@ -95,6 +95,9 @@ PeerSettings peerOf(const yaml_read::Fields& f, const ProxyDef& p, bool top) {
   }
   if (!f["public-key"]) throw ConfigError("proxy \"" + p.name + "\" needs \"public-key\"");
   peer.publicKey = keyOf(f["public-key"], "public-key", p.name);
+  // A low-order point agrees on no secret with any key (this one's as good as another).
+  if (!noise::dh(Key{{9}}, peer.publicKey))
+    throw ConfigError("proxy \"" + p.name + "\": public-key is not a usable X25519 key" + at(f["public-key"]));
   if (f["pre-shared-key"] && !yamlText(f["pre-shared-key"], "pre-shared-key").empty())
     peer.presharedKey = keyOf(f["pre-shared-key"], "pre-shared-key", p.name);
   if (f["reserved"]) peer.reserved = reservedOf(f["reserved"], p.name);
