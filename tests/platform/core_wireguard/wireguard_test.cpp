@@ -10,6 +10,8 @@
 #include <boost/asio/redirect_error.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
+#include <unistd.h>
+
 #include <chrono>
 #include <functional>
 
@@ -18,6 +20,7 @@
 #include "platform/core/lib/outbound/proxy_check.h"
 #include "platform/core/lib/outbound/udp_outbound.h"
 #include "platform/core/lib/outbound/wireguard/wg_device.h"
+#include "harness.h"
 #include "wg_peer.h"
 
 namespace {
@@ -140,6 +143,47 @@ TEST_F(WireguardPeer, FailuresNameTheirCause) {
     EXPECT_EQ(failure, "wireguard wg: " + c.reason);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
   }
+}
+
+// The core itself (the pipe's program side, its loop's thread in the namespace): a CONNECT
+// through the proxy carries the download, and a dial that gets no handshake says why in the log.
+TEST_F(WireguardPeer, TheCoreCarriesItsConnectionsAndNamesTheirFailures) {
+  ovcoretest::TempDir dir;
+  ovcoretest::PipeHarness pipe;
+  const uint16_t port = ovcoretest::freePort();
+  auto setup = [&](const std::string& entry) {
+    const std::string profile = "proxies:\n  - {name: wg, type: wireguard, " + entry + "}\nrules:\n  - MATCH,wg\n";
+    pipe.result("core.init", {{"home-dir", dir.path}, {"version", 1}});
+    pipe.result("config.setup", {{"base", {{"path", dir.write("profile.yaml", profile)}, {"overlay", "mixed-port: " + std::to_string(port) + "\n"}}},
+                                 {"selected-map", ovcoretest::Json::object()},
+                                 {"options", ovcoretest::Json::object()}});
+    pipe.result("listener.start");
+  };
+  setup(topLevel(peer->server.publicKey, psk, clientKeys().privateKey));
+  const std::string target = std::string(kServerTunnelIp) + ":" + std::to_string(kBlobPort);
+  {
+    const auto [fd, status] = ovcoretest::tunnel(port, target);
+    ASSERT_GE(fd, 0) << status;
+    const std::string down = ovcoretest::readAll(fd);
+    close(fd);
+    EXPECT_EQ(down.size(), kBlobSize);
+    EXPECT_TRUE(down == blob(kBlobSize));
+  }
+  ovplat::core::wireguard::setHandshakeAttemptTime(std::chrono::seconds(2));
+  pipe.result("log.start");
+  setup(topLevel(makeKeys().publicKey, psk, clientKeys().privateKey));
+  const auto [fd, status] = ovcoretest::tunnel(port, target);
+  EXPECT_EQ(status.find(" 200"), std::string::npos) << status;
+  if (fd >= 0) close(fd);
+  auto names = [](const ovcoretest::Json& line) {
+    return line["Payload"].get<std::string>().find("via wg failed: wireguard wg: no handshake response in 2 s") != std::string::npos;
+  };
+  bool logged = false;
+  for (const auto& line : pipe.takeEvents("log")) logged |= names(line);
+  // Each wait is for the next line (bounded by the pipe's read time-out).
+  for (int i = 0; i < 50 && !logged; ++i) logged = names(pipe.event("log"));
+  EXPECT_TRUE(logged);
+  pipe.result("log.stop");
 }
 
 TEST(WireguardEntry, AmneziaOptionsAreRefusedByName) {
