@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "hex_text.h"
+#include "platform/core/lib/crypto/xchacha20_poly1305.h"
 #include "platform/core/lib/outbound/wireguard/noise.h"
 
 namespace {
@@ -53,6 +56,27 @@ TEST(WireguardNoise, InitiationCarriesItsMacsAndReservedBytes) {
   const auto mac2 = noise::mac(cookie, std::string_view(withCookie).substr(0, 132));
   EXPECT_EQ(withCookie.substr(132), std::string(reinterpret_cast<const char*>(mac2.data()), 16));
   EXPECT_NE(withCookie.substr(8, 32), plain.substr(8, 32));  // a fresh ephemeral key each time
+}
+
+// A cookie reply sealed as a loaded responder seals it (XChaCha20-Poly1305 under
+// HASH("cookie--" ‖ S_srv), the initiation's mac1 as associated data) opens to its cookie.
+TEST(WireguardNoise, CookieRepliesOpenToTheirCookie) {
+  const Key client = keyFrom(5), server = keyFrom(60);
+  Initiator initiator({client, noise::publicKeyOf(client), noise::publicKeyOf(server), Key{}, {}});
+  const std::string initiation = initiator.initiation(0x0a0b0c0d, 5);
+  const std::string nonce = "0123456789abcdefghijklmn", cookie = "sixteen-byte-ck!";
+  const Key key = noise::hash("cookie--", text(noise::publicKeyOf(server)));
+  Key subkey{};
+  const std::string derived = ovplat::core::hchacha20(text(key), std::string_view(nonce).substr(0, 16));
+  std::copy(derived.begin(), derived.end(), subkey.begin());
+  uint64_t tail = 0;  // the extended nonce's last 8 bytes are the inner nonce's counter
+  for (int i = 7; i >= 0; --i) tail = tail << 8 | uint8_t(nonce[16 + i]);
+  const std::string sealed = noise::seal(subkey, tail, cookie, std::string_view(initiation).substr(116, 16));
+  std::string reply = std::string("\x03\0\0\0", 4) + initiation.substr(4, 4) + nonce + sealed;
+  ASSERT_EQ(reply.size(), kCookieReplySize);
+  EXPECT_EQ(initiator.cookie(reply), cookie);
+  reply[40] ^= 1;
+  EXPECT_FALSE(initiator.cookie(reply));
 }
 
 TEST(WireguardNoise, ResponsesThatAreNotOursAreIgnored) {

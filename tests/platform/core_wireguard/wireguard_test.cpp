@@ -186,13 +186,9 @@ TEST_F(WireguardPeer, TheCoreCarriesItsConnectionsAndNamesTheirFailures) {
   pipe.result("log.stop");
 }
 
-TEST(WireguardEntry, AmneziaOptionsAreRefusedByName) {
-  const std::string entry = "server: 127.0.0.1, port: 51820, private-key: '" + clientKeys().privateKey + "', public-key: '" +
-                            clientKeys().publicKey + "', ip: 10.66.0.2, amnezia-wg-option: {jc: 4, jmin: 40, jmax: 70}";
-  const ProxyDef proxy = proxyOf(entry);
-  std::string reason;
-  EXPECT_FALSE(ovplat::core::dialable(proxy, &reason));
-  EXPECT_EQ(reason, "proxy wg: amnezia-wg-option is not supported");
+// (The core's warning, delay test and failed connection for it: core_kinds' table of what is
+// not spoken.)
+TEST(WireguardEntry, AmneziaOptionsAreRefusedByValidation) {
   const auto issues = ovplat::core::validateProxies(ovplat::core::Json::array(
       {{{"name", "wg"}, {"type", "wireguard"}, {"server", "1.2.3.4"}, {"port", 51820}, {"private-key", clientKeys().privateKey},
         {"public-key", clientKeys().publicKey}, {"ip", "10.66.0.2"}, {"amnezia-wg-option", {{"jc", 4}}}}}));

@@ -114,15 +114,15 @@ struct Device::Peer {
 std::shared_ptr<Device> Device::of(asio::any_io_executor executor, const ProxyDef& proxy) {
   auto& devices = openDevices();
   for (auto it = devices.begin(); it != devices.end();) it = it->second.expired() ? devices.erase(it) : std::next(it);
-  const std::string key = proxy.name + "\n" + proxy.wireguard->identity;
+  const std::string& key = proxy.wireguard->identity;
   if (auto open = devices[key].lock()) return open;
-  auto device = std::make_shared<Device>(executor, proxy.name, proxy.wireguard);
+  auto device = std::make_shared<Device>(executor, proxy.wireguard);
   devices[key] = device;
   return device;
 }
 
-Device::Device(asio::any_io_executor executor, std::string name, std::shared_ptr<const WireguardSettings> settings)
-    : _executor(executor), _name(std::move(name)), _settings(std::move(settings)), _resolvedSignal(executor) {
+Device::Device(asio::any_io_executor executor, std::shared_ptr<const WireguardSettings> settings)
+    : _executor(executor), _settings(std::move(settings)), _resolvedSignal(executor) {
   for (const auto& p : _settings->peers) _peers.push_back(std::make_unique<Peer>(executor, p, _settings->privateKey));
   _stack = std::make_unique<StackInterface>(executor, _settings->ip, _settings->ipv6, _settings->mtu,
                                             [this](std::string_view packet) { output(packet); });
@@ -134,7 +134,7 @@ Device::~Device() {
   _stack.reset();
 }
 
-asio::awaitable<void> Device::resolvePeers() {
+asio::awaitable<void> Device::resolvePeers(const std::string& who) {
   if (_resolution == resolving) {
     auto keep = shared_from_this();
     boost::system::error_code ec;
@@ -172,7 +172,7 @@ asio::awaitable<void> Device::resolvePeers() {
     }
     _resolvedSignal.cancel();
   }
-  if (_resolution != resolved) throw DialError("wireguard " + _name + ": " + _resolveError);
+  if (_resolution != resolved) throw DialError("wireguard " + who + ": " + _resolveError);
 }
 
 Device::Peer* Device::route(const asio::ip::address& destination) {
@@ -187,17 +187,17 @@ Device::Peer* Device::route(const asio::ip::address& destination) {
   return best;
 }
 
-asio::awaitable<void> Device::ready(const asio::ip::address& destination) {
+asio::awaitable<void> Device::ready(const asio::ip::address& destination, const std::string& who) {
   auto keep = shared_from_this();
-  co_await resolvePeers();
+  co_await resolvePeers(who);
   Peer* peer = route(destination);
-  if (!peer) throw DialError("wireguard " + _name + ": no peer's allowed-ips holds " + destination.to_string(), "unreachable");
+  if (!peer) throw DialError("wireguard " + who + ": no peer's allowed-ips holds " + destination.to_string(), "unreachable");
   if (peer->usable(peer->current, nowMs())) co_return;
   startHandshake(*peer);
   boost::system::error_code ec;
   while (peer->handshaking) co_await peer->signal.async_wait(asio::redirect_error(asio::use_awaitable, ec));
   if (!peer->usable(peer->current, nowMs()))
-    throw DialError("wireguard " + _name + ": " + (peer->failure.empty() ? std::string("no keys") : peer->failure));
+    throw DialError("wireguard " + who + ": " + (peer->failure.empty() ? std::string("no keys") : peer->failure));
 }
 
 void Device::output(std::string_view packet) {

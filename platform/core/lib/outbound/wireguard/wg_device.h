@@ -55,7 +55,7 @@ struct WireguardSettings {
   int persistentKeepalive = 0;  // seconds; 0: off
   std::vector<wireguard::PeerSettings> peers;
   bool amnezia = false;  // "amnezia-wg-option" given: not spoken
-  std::string identity;  // the settings as one text: proxies alike share a tunnel
+  std::string identity;  // a digest of the settings: proxies alike share a tunnel
 };
 
 }  // namespace ovplat::core
@@ -67,20 +67,21 @@ void setHandshakeAttemptTime(std::chrono::milliseconds time);
 
 class Device : public std::enable_shared_from_this<Device> {
 public:
-  // The tunnel of `proxy` (its wireguard settings), made when none is open.
+  // The tunnel of `proxy`'s wireguard settings, made when none is open (proxies alike share one).
   static std::shared_ptr<Device> of(boost::asio::any_io_executor executor, const ProxyDef& proxy);
-  Device(boost::asio::any_io_executor executor, std::string name, std::shared_ptr<const WireguardSettings> settings);
+  Device(boost::asio::any_io_executor executor, std::shared_ptr<const WireguardSettings> settings);
   ~Device();
 
-  // Returns once the peer that `destination` goes to has keys; throws DialError naming why not.
-  boost::asio::awaitable<void> ready(const boost::asio::ip::address& destination);
+  // Returns once the peer that `destination` goes to has keys; throws DialError naming why not
+  // (and the proxy `who`).
+  boost::asio::awaitable<void> ready(const boost::asio::ip::address& destination, const std::string& who);
   StackInterface& stack() { return *_stack; }
   const WireguardSettings& settings() const { return *_settings; }
 
   struct Peer;
 
 private:
-  boost::asio::awaitable<void> resolvePeers();
+  boost::asio::awaitable<void> resolvePeers(const std::string& who);
   Peer* route(const boost::asio::ip::address& destination);
   void output(std::string_view packet);
   void transmit(Peer& peer, std::string_view packet);
@@ -94,7 +95,6 @@ private:
   void settle(Peer& peer, std::string failure);
 
   boost::asio::any_io_executor _executor;
-  std::string _name;
   std::shared_ptr<const WireguardSettings> _settings;
   std::array<char, 65536> _datagram{};
   boost::asio::ip::udp::endpoint _from;

@@ -274,10 +274,12 @@ private:
       return;
     }
     _writing = true;
-    asio::async_write(_peer, asio::buffer(_down), [self = shared_from_this()](const boost::system::error_code& ec, size_t n) {
+    // What arrives meanwhile goes to _down; the bytes under way stay where they are.
+    _inFlight.swap(_down);
+    asio::async_write(_peer, asio::buffer(_inFlight), [self = shared_from_this()](const boost::system::error_code& ec, size_t n) {
       self->_writing = false;
       if (ec) return self->finish();
-      self->_down.erase(0, n);
+      self->_inFlight.clear();
       for (size_t left = n; self->_pcb && left > 0;) {
         const u16_t piece = u16_t(std::min<size_t>(left, 0xFFFF));
         tcp_recved(self->_pcb, piece);
@@ -339,7 +341,7 @@ private:
   std::shared_ptr<TcpBridge> _self;  // while lwIP holds a pointer to it
   bool _connected = false, _remoteEnded = false, _localEnded = false, _writing = false, _reading = false;
   err_t _error = ERR_OK;
-  std::string _down, _up;
+  std::string _down, _inFlight, _up;
   char _buffer[16 * 1024];
 };
 

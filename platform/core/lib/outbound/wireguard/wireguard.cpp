@@ -124,11 +124,12 @@ std::optional<Address> tunnelAddress(const yaml_read::Fields& f, const char* key
 
 void readWireguard(const yaml_read::Fields& f, ProxyDef& p) {
   auto s = std::make_shared<WireguardSettings>();
+  // What is missing first, then what is malformed.
   if (!f["private-key"]) throw ConfigError("proxy \"" + p.name + "\" needs \"private-key\"");
+  if (!f["ip"] && !f["ipv6"]) throw ConfigError("proxy \"" + p.name + "\" needs \"ip\" or \"ipv6\"");
   s->privateKey = keyOf(f["private-key"], "private-key", p.name);
   s->ip = tunnelAddress<asio::ip::address_v4>(f, "ip", p.name);
   s->ipv6 = tunnelAddress<asio::ip::address_v6>(f, "ipv6", p.name);
-  if (!s->ip && !s->ipv6) throw ConfigError("proxy \"" + p.name + "\" needs \"ip\" or \"ipv6\"");
   if (f["mtu"]) {
     s->mtu = scalar<int>(f["mtu"], "mtu");
     // IPv6 needs 1280; the stack's packets are at most 64 KiB.
@@ -161,14 +162,14 @@ void readWireguard(const yaml_read::Fields& f, ProxyDef& p) {
     s->peers.push_back(peerOf(f, p, true));
   }
   // Everything the tunnel is made of, so entries alike share one and a changed one gets its own.
-  std::string& id = s->identity;
-  id = noise::view(s->privateKey) + (s->ip ? s->ip->to_string() : "") + "|" + (s->ipv6 ? s->ipv6->to_string() : "") + "|" +
+  std::string id = noise::view(s->privateKey) + (s->ip ? s->ip->to_string() : "") + "|" + (s->ipv6 ? s->ipv6->to_string() : "") + "|" +
        std::to_string(s->mtu) + "|" + std::to_string(s->persistentKeepalive);
   for (const auto& peer : s->peers) {
     id += "|" + peer.server + ":" + std::to_string(peer.port) + noise::view(peer.publicKey) + noise::view(peer.presharedKey) +
           std::string(reinterpret_cast<const char*>(peer.reserved.data()), 3);
     for (const auto& c : peer.allowedIps) id += "," + c.network.to_string() + "/" + std::to_string(c.prefix);
   }
+  s->identity = noise::view(noise::hash(id));  // the keys are not kept twice
   p.wireguard = std::move(s);
 }
 
@@ -196,7 +197,7 @@ asio::awaitable<asio::ip::address> destinationOf(asio::any_io_executor executor,
 asio::awaitable<std::unique_ptr<Stream>> dialWireguard(tcp::socket& socket, const ProxyDef& proxy, const std::string& host, uint16_t port) {
   auto device = wireguard::Device::of(socket.get_executor(), proxy);
   const auto to = co_await destinationOf(socket.get_executor(), device->settings(), host);
-  co_await device->ready(to);
+  co_await device->ready(to, proxy.name);
   co_await device->stack().connect(socket, to, port, device, host + ":" + std::to_string(port));
   co_return nullptr;
 }
@@ -206,6 +207,7 @@ class WireguardUdp : public UdpOutbound {
 public:
   explicit WireguardUdp(asio::any_io_executor executor) : _executor(std::move(executor)) {}
   asio::awaitable<void> open(ProxyDef proxy) override {
+    _name = proxy.name;
     _device = wireguard::Device::of(_executor, proxy);
     _socket = _device->stack().openUdp(_device);
     co_return;
@@ -214,7 +216,7 @@ public:
     if (!_socket) throw boost::system::system_error(asio::error::not_connected);
     const auto device = _device;
     const auto to = co_await destinationOf(_executor, device->settings(), host);
-    co_await device->ready(to);
+    co_await device->ready(to, _name);
     if (_socket) _socket->send(udp::endpoint(to, port), std::string_view(static_cast<const char*>(payload.data()), payload.size()));
   }
   asio::awaitable<size_t> receive(asio::mutable_buffer into, std::string& host, uint16_t& port) override {
@@ -234,6 +236,7 @@ public:
 
 private:
   asio::any_io_executor _executor;
+  std::string _name;
   std::shared_ptr<wireguard::Device> _device;
   std::shared_ptr<wireguard::StackUdp> _socket;
 };
