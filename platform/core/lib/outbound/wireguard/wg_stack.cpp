@@ -7,6 +7,7 @@
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
 
+#include <dlfcn.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include <chrono>
 #include <cstring>
 #include <deque>
+#include <type_traits>
 
 #include "platform/core/lib/outbound/outbound.h"
 
@@ -37,14 +39,60 @@ using Local = asio::local::stream_protocol;
 
 namespace {
 
+// Debian's lwIP, opened when the first tunnel is made rather than linked: the core's start maps
+// none of it, and a core without WireGuard proxies never does (Debian ships it shared only).
+#define OV_LWIP_FUNCTIONS(F)                                                                                       \
+  F(lwip_init) F(sys_check_timeouts) F(sys_timeouts_sleeptime) F(netif_add) F(netif_remove) F(netif_set_up)        \
+  F(netif_set_link_up) F(netif_ip6_addr_set) F(netif_ip6_addr_set_state) F(ip_input) F(pbuf_alloc) F(pbuf_free)   \
+  F(pbuf_take) F(pbuf_copy_partial) F(ipaddr_aton) F(ipaddr_ntoa_r) F(tcp_new_ip_type) F(tcp_bind_netif) F(tcp_bind) \
+  F(tcp_arg) F(tcp_err) F(tcp_connect) F(tcp_recv) F(tcp_sent) F(tcp_write) F(tcp_output) F(tcp_recved)            \
+  F(tcp_shutdown) F(tcp_close) F(tcp_abort) F(udp_new_ip_type) F(udp_bind_netif) F(udp_bind) F(udp_recv)           \
+  F(udp_sendto) F(udp_remove)
+
+struct Lwip {
+#define OV_LWIP_MEMBER(name) decltype(&::name) name = nullptr;
+  OV_LWIP_FUNCTIONS(OV_LWIP_MEMBER)
+#undef OV_LWIP_MEMBER
+};
+
+// The library, or null with `error` saying why it cannot be opened.
+const Lwip* openLwip(std::string* error) {
+  static std::string failure;
+  static const Lwip* const library = []() -> const Lwip* {
+    void* handle = ::dlopen("liblwip.so.0", RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+      failure = ::dlerror();
+      return nullptr;
+    }
+    static Lwip lwip;
+    bool complete = true;
+    const auto bind = [&](auto& function, const char* name) {
+      function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(::dlsym(handle, name));
+      if (!function && complete) failure = std::string("liblwip.so.0 has no ") + name;
+      complete = complete && function;
+    };
+#define OV_LWIP_BIND(name) bind(lwip.name, #name);
+    OV_LWIP_FUNCTIONS(OV_LWIP_BIND)
+#undef OV_LWIP_BIND
+    return complete ? &lwip : nullptr;
+  }();
+  if (!library && error) *error = failure;
+  return library;
+}
+
+// Only called once a tunnel's interface exists, so the library is open.
+const Lwip& lw() { return *openLwip(nullptr); }
+
 // lwIP's timers on the loop of the interfaces: re-armed after every call into the stack for the
 // earliest one due. Made with the first interface and retired with the last, so a loop that
 // ends leaves none behind; lwIP's own state lives as long as the process.
 class Clock {
 public:
   static Clock& attach(const asio::any_io_executor& executor) {
+    std::string why;
+    if (!openLwip(&why)) throw DialError("the TCP/IP stack (lwIP) cannot be opened: " + why, "other");
     static bool initialised = false;
-    if (!initialised) lwip_init();
+    if (!initialised) lw().lwip_init();
     initialised = true;
     if (!_current) _current = new Clock(executor);
     ++_interfaces;
@@ -59,7 +107,7 @@ public:
   static Clock& current() { return *_current; }
 
   void kick() {
-    const u32_t wait = sys_timeouts_sleeptime();
+    const u32_t wait = lw().sys_timeouts_sleeptime();
     if (wait == SYS_TIMEOUTS_SLEEPTIME_INFINITE) return;
     const auto due = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait);
     if (_armed && due >= _timer.expiry()) return;
@@ -68,7 +116,7 @@ public:
     _timer.async_wait([this](const boost::system::error_code& ec) {
       if (ec) return;
       _armed = false;
-      sys_check_timeouts();
+      lw().sys_check_timeouts();
       kick();
     });
   }
@@ -83,20 +131,20 @@ private:
 
 ip_addr_t lwipAddress(const asio::ip::address& a) {
   ip_addr_t out;
-  ipaddr_aton(a.to_string().c_str(), &out);
+  lw().ipaddr_aton(a.to_string().c_str(), &out);
   return out;
 }
 
 asio::ip::address asioAddress(const ip_addr_t* a) {
   char text[64];
-  ipaddr_ntoa_r(a, text, sizeof text);
+  lw().ipaddr_ntoa_r(a, text, sizeof text);
   boost::system::error_code ec;
   return asio::ip::make_address(text, ec);
 }
 
 std::string copyOut(const pbuf* p) {
   std::string out(p->tot_len, '\0');
-  pbuf_copy_partial(p, out.data(), p->tot_len, 0);
+  lw().pbuf_copy_partial(p, out.data(), p->tot_len, 0);
   return out;
 }
 
@@ -141,18 +189,18 @@ StackInterface::StackInterface(asio::any_io_executor executor, std::optional<asi
     address = *ip_2_ip4(&s.v4);
     IP4_ADDR(&mask, 255, 255, 255, 255);
   }
-  netif_add(&s.nif, &address, &mask, &gateway, &s, Impl::init, ip_input);
+  lw().netif_add(&s.nif, &address, &mask, &gateway, &s, Impl::init, lw().ip_input);
   // No router solicitations, duplicate detection or multicast reports into the tunnel: the
   // address is set preferred, in a slot other than the link-local one.
   s.nif.rs_count = 0;
   if (ipv6) {
     s.hasV6 = true;
     s.v6 = lwipAddress(*ipv6);
-    netif_ip6_addr_set(&s.nif, 1, ip_2_ip6(&s.v6));
-    netif_ip6_addr_set_state(&s.nif, 1, IP6_ADDR_PREFERRED);
+    lw().netif_ip6_addr_set(&s.nif, 1, ip_2_ip6(&s.v6));
+    lw().netif_ip6_addr_set_state(&s.nif, 1, IP6_ADDR_PREFERRED);
   }
-  netif_set_up(&s.nif);
-  netif_set_link_up(&s.nif);
+  lw().netif_set_up(&s.nif);
+  lw().netif_set_link_up(&s.nif);
 }
 
 StackInterface::~StackInterface() {
@@ -161,15 +209,15 @@ StackInterface::~StackInterface() {
   // interface: none of ours is left by now, and another tunnel may share the address.
   ip4_addr_set_zero(ip_2_ip4(&s.nif.ip_addr));
   for (int i = 0; i < LWIP_IPV6_NUM_ADDRESSES; ++i) s.nif.ip6_addr_state[i] = IP6_ADDR_INVALID;
-  netif_remove(&s.nif);
+  lw().netif_remove(&s.nif);
   Clock::detach();
 }
 
 void StackInterface::input(std::string_view packet) {
-  pbuf* p = pbuf_alloc(PBUF_RAW, u16_t(packet.size()), PBUF_RAM);
+  pbuf* p = lw().pbuf_alloc(PBUF_RAW, u16_t(packet.size()), PBUF_RAM);
   if (!p) return;
-  pbuf_take(p, packet.data(), u16_t(packet.size()));
-  if (_impl->nif.input(p, &_impl->nif) != ERR_OK) pbuf_free(p);
+  lw().pbuf_take(p, packet.data(), u16_t(packet.size()));
+  if (_impl->nif.input(p, &_impl->nif) != ERR_OK) lw().pbuf_free(p);
   _impl->clock().kick();
 }
 
@@ -184,18 +232,18 @@ public:
   TcpBridge(StackInterface::Impl& s, std::shared_ptr<void> hold) : _s(s), _hold(std::move(hold)), _peer(s.executor), _signal(s.executor) {}
 
   asio::awaitable<void> connect(const asio::ip::address& to, uint16_t port, const std::string& what) {
-    _pcb = tcp_new_ip_type(to.is_v6() ? IPADDR_TYPE_V6 : IPADDR_TYPE_V4);
+    _pcb = lw().tcp_new_ip_type(to.is_v6() ? IPADDR_TYPE_V6 : IPADDR_TYPE_V4);
     if (!_pcb) throw DialError("connect to " + what + " through the tunnel: out of memory", "other");
     _self = shared_from_this();
-    tcp_bind_netif(_pcb, &_s.nif);
-    tcp_bind(_pcb, to.is_v6() ? &_s.v6 : &_s.v4, 0);
+    lw().tcp_bind_netif(_pcb, &_s.nif);
+    lw().tcp_bind(_pcb, to.is_v6() ? &_s.v6 : &_s.v4, 0);
     tcp_nagle_disable(_pcb);
-    tcp_arg(_pcb, this);
-    tcp_err(_pcb, [](void* arg, err_t err) { static_cast<TcpBridge*>(arg)->failed(err); });
+    lw().tcp_arg(_pcb, this);
+    lw().tcp_err(_pcb, [](void* arg, err_t err) { static_cast<TcpBridge*>(arg)->failed(err); });
     const ip_addr_t remote = lwipAddress(to);
     // A destination that never answers the SYN is given up on sooner than lwIP's own retries.
     _signal.expires_after(kConnectTimeout);
-    const err_t started = tcp_connect(_pcb, &remote, port, [](void* arg, tcp_pcb*, err_t) -> err_t {
+    const err_t started = lw().tcp_connect(_pcb, &remote, port, [](void* arg, tcp_pcb*, err_t) -> err_t {
       auto* self = static_cast<TcpBridge*>(arg);
       self->_connected = true;
       self->_signal.cancel();
@@ -216,8 +264,8 @@ public:
       throw DialError("connect to " + what + " through the tunnel: " + (refused ? "connection refused" : "no answer"),
                       refused ? "refused" : "timeout");
     }
-    tcp_recv(_pcb, [](void* arg, tcp_pcb*, pbuf* p, err_t) { return static_cast<TcpBridge*>(arg)->received(p); });
-    tcp_sent(_pcb, [](void* arg, tcp_pcb*, u16_t) -> err_t {
+    lw().tcp_recv(_pcb, [](void* arg, tcp_pcb*, pbuf* p, err_t) { return static_cast<TcpBridge*>(arg)->received(p); });
+    lw().tcp_sent(_pcb, [](void* arg, tcp_pcb*, u16_t) -> err_t {
       static_cast<TcpBridge*>(arg)->pumpUp();
       return ERR_OK;
     });
@@ -257,7 +305,7 @@ private:
       _remoteEnded = true;
     } else {
       _down += copyOut(p);
-      pbuf_free(p);
+      lw().pbuf_free(p);
     }
     pumpDown();
     return ERR_OK;
@@ -282,7 +330,7 @@ private:
       self->_inFlight.clear();
       for (size_t left = n; self->_pcb && left > 0;) {
         const u16_t piece = u16_t(std::min<size_t>(left, 0xFFFF));
-        tcp_recved(self->_pcb, piece);
+        lw().tcp_recved(self->_pcb, piece);
         left -= piece;
       }
       self->_s.clock().kick();
@@ -296,10 +344,10 @@ private:
     while (!_up.empty() && _pcb) {
       const size_t room = tcp_sndbuf(_pcb);
       const size_t n = std::min({room, _up.size(), size_t(0xFFFF)});
-      if (n == 0 || tcp_write(_pcb, _up.data(), u16_t(n), TCP_WRITE_FLAG_COPY) != ERR_OK) break;
+      if (n == 0 || lw().tcp_write(_pcb, _up.data(), u16_t(n), TCP_WRITE_FLAG_COPY) != ERR_OK) break;
       _up.erase(0, n);
     }
-    if (_pcb) tcp_output(_pcb);
+    if (_pcb) lw().tcp_output(_pcb);
     _s.clock().kick();
     if (!_up.empty() || !_pcb) return;
     _reading = true;
@@ -307,7 +355,7 @@ private:
       self->_reading = false;
       if (ec == asio::error::eof) {
         self->_localEnded = true;
-        if (self->_pcb) tcp_shutdown(self->_pcb, 0, 1);
+        if (self->_pcb) lw().tcp_shutdown(self->_pcb, 0, 1);
         self->_s.clock().kick();
         if (self->_remoteEnded && self->_down.empty()) self->finish();
         return;
@@ -320,11 +368,11 @@ private:
 
   void finish() {
     if (_pcb) {
-      tcp_arg(_pcb, nullptr);
-      tcp_recv(_pcb, nullptr);
-      tcp_sent(_pcb, nullptr);
-      tcp_err(_pcb, nullptr);
-      if (tcp_close(_pcb) != ERR_OK) tcp_abort(_pcb);
+      lw().tcp_arg(_pcb, nullptr);
+      lw().tcp_recv(_pcb, nullptr);
+      lw().tcp_sent(_pcb, nullptr);
+      lw().tcp_err(_pcb, nullptr);
+      if (lw().tcp_close(_pcb) != ERR_OK) lw().tcp_abort(_pcb);
       _pcb = nullptr;
       _s.clock().kick();
     }
@@ -349,18 +397,19 @@ class LwipUdp : public StackUdp, public std::enable_shared_from_this<LwipUdp> {
 public:
   LwipUdp(StackInterface::Impl& s, std::shared_ptr<void> hold) : _s(s), _hold(std::move(hold)), _signal(s.executor) {
     // Both families from one port; the source is the interface's address of the destination's.
-    _pcb = udp_new_ip_type(IPADDR_TYPE_ANY);
+    _pcb = lw().udp_new_ip_type(IPADDR_TYPE_ANY);
     if (!_pcb) throw DialError("UDP through the tunnel: out of memory", "other");
-    udp_bind_netif(_pcb, &s.nif);
-    udp_bind(_pcb, IP_ANY_TYPE, 0);
-    udp_recv(
+    lw().udp_bind_netif(_pcb, &s.nif);
+    const ip_addr_t any = IPADDR_ANY_TYPE_INIT;
+    lw().udp_bind(_pcb, &any, 0);
+    lw().udp_recv(
         _pcb,
         [](void* arg, udp_pcb*, pbuf* p, const ip_addr_t* from, u16_t port) {
           auto* self = static_cast<LwipUdp*>(arg);
           // Bounded: a reader that stops reading loses the oldest.
           if (self->_queue.size() >= 512) self->_queue.pop_front();
           self->_queue.push_back({udp::endpoint(asioAddress(from), port), copyOut(p)});
-          pbuf_free(p);
+          lw().pbuf_free(p);
           self->_signal.cancel();
         },
         this);
@@ -369,12 +418,12 @@ public:
 
   void send(const udp::endpoint& to, std::string_view payload) override {
     if (!_pcb || payload.size() > 0xFFFF || (to.address().is_v6() ? !_s.hasV6 : !_s.hasV4)) return;
-    pbuf* p = pbuf_alloc(PBUF_TRANSPORT, u16_t(payload.size()), PBUF_RAM);
+    pbuf* p = lw().pbuf_alloc(PBUF_TRANSPORT, u16_t(payload.size()), PBUF_RAM);
     if (!p) return;
-    pbuf_take(p, payload.data(), u16_t(payload.size()));
+    lw().pbuf_take(p, payload.data(), u16_t(payload.size()));
     const ip_addr_t address = lwipAddress(to.address());
-    udp_sendto(_pcb, p, &address, to.port());
-    pbuf_free(p);
+    lw().udp_sendto(_pcb, p, &address, to.port());
+    lw().pbuf_free(p);
     _s.clock().kick();
   }
 
@@ -396,7 +445,7 @@ public:
 
   void close() override {
     if (!_pcb) return;
-    udp_remove(_pcb);
+    lw().udp_remove(_pcb);
     _pcb = nullptr;
     _signal.cancel();
   }
