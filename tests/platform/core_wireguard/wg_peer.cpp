@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <stdexcept>
@@ -103,18 +104,9 @@ WgPeer::WgPeer(const std::string& clientPublicKey, const std::string& presharedK
   server = makeKeys();
   if (runProgram({"ip", "netns", "add", _ns}) != 0) throw std::runtime_error("ip netns add failed (needs root)");
   ip({"link", "set", "lo", "up"});
-  spawn({"wireguard-go", _device}, _dir.path + "/wireguard-go.log");
-  // Its control socket appears once the device is made.
-  const std::string control = "/var/run/wireguard/" + _device + ".sock";
-  struct stat st{};
-  for (int i = 0; i < 200 && stat(control.c_str(), &st) != 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  const std::string serverKey = _dir.write("server.key", server.privateKey + "\n");
-  const std::string psk = _dir.write("psk", presharedKey + "\n");
-  if (runProgram({"ip", "netns", "exec", _ns, "wg", "set", _device, "listen-port", std::to_string(kPeerPort), "private-key", serverKey,
-                  "peer", clientPublicKey, "allowed-ips", "10.66.0.2/32", "preshared-key", psk}) != 0)
-    throw std::runtime_error("wg set failed (" + _dir.path + "/wireguard-go.log)");
-  ip({"addr", "add", std::string(kServerTunnelIp) + "/24", "dev", _device});
-  ip({"link", "set", _device, "up"});
+  _clientPublic = clientPublicKey;
+  _psk = presharedKey;
+  startDaemon();
   // The servers, in a child inside the namespace; it tells when they listen.
   const std::string bytes = blob(kBlobSize);
   int ready[2];
@@ -144,6 +136,32 @@ WgPeer::~WgPeer() {
     waitpid(pid, nullptr, 0);
   }
   runProgram({"ip", "netns", "del", _ns});
+}
+
+void WgPeer::startDaemon() {
+  _daemon = spawn({"wireguard-go", _device}, _dir.path + "/wireguard-go.log");
+  // Its control socket appears once the device is made.
+  const std::string control = "/var/run/wireguard/" + _device + ".sock";
+  struct stat st{};
+  for (int i = 0; i < 200 && stat(control.c_str(), &st) != 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  const std::string serverKey = _dir.write("server.key", server.privateKey + "\n");
+  const std::string psk = _dir.write("psk", _psk + "\n");
+  if (runProgram({"ip", "netns", "exec", _ns, "wg", "set", _device, "listen-port", std::to_string(kPeerPort), "private-key", serverKey,
+                  "peer", _clientPublic, "allowed-ips", "10.66.0.2/32", "preshared-key", psk}) != 0)
+    throw std::runtime_error("wg set failed (" + _dir.path + "/wireguard-go.log)");
+  ip({"addr", "add", std::string(kServerTunnelIp) + "/24", "dev", _device});
+  ip({"link", "set", _device, "up"});
+}
+
+void WgPeer::restart() {
+  kill(_daemon, SIGTERM);
+  waitpid(_daemon, nullptr, 0);
+  _children.erase(std::find(_children.begin(), _children.end(), _daemon));
+  // Gone once its device is.
+  for (int i = 0; i < 200 && runProgram({"ip", "-n", _ns, "link", "show", _device}) == 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  unlink(("/var/run/wireguard/" + _device + ".sock").c_str());
+  startDaemon();
 }
 
 pid_t WgPeer::spawn(const std::vector<std::string>& argv, const std::string& log) {

@@ -38,14 +38,18 @@ public:
   // Moves this thread into the namespace (sockets made meanwhile are there), and back.
   void enter();
   void leave();
+  // Ends wireguard-go and starts it again with the same keys: it knows no session then.
+  void restart();
   // `wg show IF latest-handshakes`: the peer's last handshake (Unix seconds; 0: none).
   long latestHandshake() const;
 
 private:
   pid_t spawn(const std::vector<std::string>& argv, const std::string& log);
+  void startDaemon();
   void ip(const std::vector<std::string>& args) const;
   ovcoretest::TempDir _dir;
-  std::string _ns, _device;
+  std::string _ns, _device, _clientPublic, _psk;
+  pid_t _daemon = -1;
   std::vector<pid_t> _children;
   int _home = -1;
 };

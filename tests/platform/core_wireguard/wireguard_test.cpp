@@ -7,6 +7,7 @@
 #include <boost/asio/detached.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/read.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/redirect_error.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
@@ -143,6 +144,48 @@ TEST_F(WireguardPeer, FailuresNameTheirCause) {
     EXPECT_EQ(failure, "wireguard wg: " + c.reason);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
   }
+}
+
+// A server that restarts knows the tunnel's keys no more: datagrams sent and not answered for
+// 15 s make the tunnel handshake again, and the exchange goes on.
+TEST_F(WireguardPeer, AnUnansweredTunnelHandshakesAgainAfterTheServerRestarts) {
+  const ProxyDef proxy = proxyOf(topLevel(peer->server.publicKey, psk, clientKeys().privateKey));
+  asio::io_context io;
+  std::vector<std::string> answers;
+  std::chrono::steady_clock::duration silence{};
+  const bool quiet = runUntilQuiet(io, [&]() -> asio::awaitable<void> {
+    auto udp = co_await ovplat::core::openUdp(io.get_executor(), proxy);
+    asio::co_spawn(io, [&, udp]() -> asio::awaitable<void> {
+      char buffer[64];
+      std::string host;
+      uint16_t port = 0;
+      try {
+        while (true) answers.emplace_back(buffer, co_await udp->receive(asio::buffer(buffer), host, port));
+      } catch (const boost::system::system_error&) {
+      }
+    }, asio::detached);
+    asio::steady_timer pause(io);
+    // Pings once a second until `count` answers have come, at most `bound`.
+    auto pingUntil = [&](size_t count, std::chrono::seconds bound) -> asio::awaitable<void> {
+      const auto start = std::chrono::steady_clock::now();
+      while (answers.size() < count && std::chrono::steady_clock::now() - start < bound) {
+        co_await udp->send(kServerTunnelIp, kEchoPort, asio::buffer(std::string_view("ping")));
+        pause.expires_after(std::chrono::seconds(1));
+        co_await pause.async_wait(asio::use_awaitable);
+      }
+    };
+    co_await pingUntil(1, std::chrono::seconds(10));
+    peer->restart();
+    const auto restarted = std::chrono::steady_clock::now();
+    co_await pingUntil(2, std::chrono::seconds(45));
+    silence = std::chrono::steady_clock::now() - restarted;
+    udp->close();
+  });
+  EXPECT_TRUE(quiet);
+  ASSERT_EQ(answers.size(), 2u);
+  EXPECT_EQ(answers[1], "echo:ping");
+  // Not before 15 s of silence (the first pings went under the old keys).
+  EXPECT_GE(silence, std::chrono::seconds(14));
 }
 
 // The core itself (the pipe's program side, its loop's thread in the namespace): a CONNECT
