@@ -7,7 +7,6 @@
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
 
-#include <dlfcn.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -15,8 +14,8 @@
 #include <chrono>
 #include <cstring>
 #include <deque>
-#include <type_traits>
 
+#include "platform/core/lib/dynamic_library.h"
 #include "platform/core/lib/outbound/outbound.h"
 
 // Last: lwIP's headers define byte-order macros (htons and the like) over the system's, and
@@ -59,22 +58,13 @@ struct Lwip {
 const Lwip* openLwip(std::string* error) {
   static std::string failure;
   static const Lwip* const library = []() -> const Lwip* {
-    void* handle = ::dlopen("liblwip.so.0", RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-      failure = ::dlerror();
-      return nullptr;
-    }
+    DynamicLibrary lib("liblwip.so.0");
     static Lwip lwip;
-    bool complete = true;
-    const auto bind = [&](auto& function, const char* name) {
-      function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(::dlsym(handle, name));
-      if (!function && complete) failure = std::string("liblwip.so.0 has no ") + name;
-      complete = complete && function;
-    };
-#define OV_LWIP_BIND(name) bind(lwip.name, #name);
+#define OV_LWIP_BIND(name) lib.bind(lwip.name, #name);
     OV_LWIP_FUNCTIONS(OV_LWIP_BIND)
 #undef OV_LWIP_BIND
-    return complete ? &lwip : nullptr;
+    failure = lib.failure();
+    return failure.empty() ? &lwip : nullptr;
   }();
   if (!library && error) *error = failure;
   return library;
