@@ -126,12 +126,13 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://update.ostrelveltra.net/")
 set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE amd64)
 set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# The shared libraries the programs need, as dpkg-shlibdeps finds them; libjq, which the core
-# opens on its first JSON program instead of linking; the code font. pkexec (the helper's
+# The shared libraries the programs need, as dpkg-shlibdeps finds them; libjq and liblwip0, which
+# the core opens on its first JSON program and its first WireGuard tunnel instead of linking; the
+# code font. pkexec (the helper's
 # install and the self-update) and xdg-open (links, the release page) are recommended: the
 # program runs without them and says so where they are missing.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libjq1, fonts-jetbrains-mono")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libjq1, liblwip0, fonts-jetbrains-mono")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "pkexec, xdg-utils")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${ov_control_scripts})
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION TRUE)

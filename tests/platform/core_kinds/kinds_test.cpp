@@ -203,8 +203,9 @@ TEST_F(CoreTest, WhatIsNotSpokenIsNamedAndFailsWithItsReason) {
   const Case cases[] = {
       {"hy", "{name: hy, type: hysteria2, server: 127.0.0.1, port: 1, password: p}", "unsupported kind \"hysteria2\" of proxy hy"},
       {"tu", "{name: tu, type: tuic, server: 127.0.0.1, port: 1, " + uuid + ", password: p}", "unsupported kind \"tuic\" of proxy tu"},
-      {"wg", "{name: wg, type: wireguard, server: 127.0.0.1, port: 1, private-key: k, public-key: k, ip: 10.0.0.2}",
-       "unsupported kind \"wireguard\" of proxy wg"},
+      {"wg", "{name: wg, type: wireguard, server: 127.0.0.1, port: 1, private-key: AQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQE=, "
+             "public-key: CQAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA=, ip: 10.0.0.2, amnezia-wg-option: {jc: 4}}",
+       "proxy wg: amnezia-wg-option is not supported"},
       {"fl", "{name: fl, type: vless, server: 127.0.0.1, port: 1, " + uuid + ", flow: xtls-rprx-vision, tls: true}",
        "vless flow \"xtls-rprx-vision\" of proxy fl is not spoken"},
       {"old", "{name: old, type: vmess, server: 127.0.0.1, port: 1, " + uuid + ", alterId: 64, cipher: auto}",

@@ -1,5 +1,7 @@
 #include "platform/core/lib/mitm/json_program.h"
 
+#include "platform/core/lib/dynamic_library.h"
+
 extern "C" {
 #include <jq.h>
 }
@@ -54,40 +56,31 @@ struct JqLibrary {
 const JqLibrary* jqLibrary(std::string* error = nullptr) {
   static std::string failure;
   static const JqLibrary* const library = []() -> const JqLibrary* {
-    void* handle = ::dlopen("libjq.so.1", RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-      failure = ::dlerror();
-      return nullptr;
-    }
+    DynamicLibrary lib("libjq.so.1");
     static JqLibrary jq;
-    bool complete = true;
-    const auto bind = [&](auto& function, const char* name) {
-      function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(::dlsym(handle, name));
-      if (!function && complete) failure = std::string("libjq.so.1 has no ") + name;
-      complete = complete && function;
-    };
-    bind(jq.jq_init, "jq_init");
-    bind(jq.jq_set_error_cb, "jq_set_error_cb");
-    bind(jq.jq_set_attr, "jq_set_attr");
-    bind(jq.jq_compile_args, "jq_compile_args");
-    bind(jq.jq_start, "jq_start");
-    bind(jq.jq_next, "jq_next");
-    bind(jq.jq_halted, "jq_halted");
-    bind(jq.jq_teardown, "jq_teardown");
-    bind(jq.jq_format_error, "jq_format_error");
-    bind(jq.jv_get_kind, "jv_get_kind");
-    bind(jq.jv_copy, "jv_copy");
-    bind(jq.jv_free, "jv_free");
-    bind(jq.jv_invalid_get_msg, "jv_invalid_get_msg");
-    bind(jq.jv_invalid_has_msg, "jv_invalid_has_msg");
-    bind(jq.jv_string, "jv_string");
-    bind(jq.jv_string_value, "jv_string_value");
-    bind(jq.jv_string_length_bytes, "jv_string_length_bytes");
-    bind(jq.jv_dump_string, "jv_dump_string");
-    bind(jq.jv_parse_sized, "jv_parse_sized");
-    bind(jq.jv_array, "jv_array");
-    bind(jq.jv_object, "jv_object");
-    return complete ? &jq : nullptr;
+    lib.bind(jq.jq_init, "jq_init");
+    lib.bind(jq.jq_set_error_cb, "jq_set_error_cb");
+    lib.bind(jq.jq_set_attr, "jq_set_attr");
+    lib.bind(jq.jq_compile_args, "jq_compile_args");
+    lib.bind(jq.jq_start, "jq_start");
+    lib.bind(jq.jq_next, "jq_next");
+    lib.bind(jq.jq_halted, "jq_halted");
+    lib.bind(jq.jq_teardown, "jq_teardown");
+    lib.bind(jq.jq_format_error, "jq_format_error");
+    lib.bind(jq.jv_get_kind, "jv_get_kind");
+    lib.bind(jq.jv_copy, "jv_copy");
+    lib.bind(jq.jv_free, "jv_free");
+    lib.bind(jq.jv_invalid_get_msg, "jv_invalid_get_msg");
+    lib.bind(jq.jv_invalid_has_msg, "jv_invalid_has_msg");
+    lib.bind(jq.jv_string, "jv_string");
+    lib.bind(jq.jv_string_value, "jv_string_value");
+    lib.bind(jq.jv_string_length_bytes, "jv_string_length_bytes");
+    lib.bind(jq.jv_dump_string, "jv_dump_string");
+    lib.bind(jq.jv_parse_sized, "jv_parse_sized");
+    lib.bind(jq.jv_array, "jv_array");
+    lib.bind(jq.jv_object, "jv_object");
+    failure = lib.failure();
+    return failure.empty() ? &jq : nullptr;
   }();
   if (!library && error) *error = failure;
   return library;

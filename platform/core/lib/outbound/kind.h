@@ -60,8 +60,9 @@ struct UpstreamKind {
   // kind is known and not built.
   boost::asio::awaitable<std::unique_ptr<Stream>> (*dial)(boost::asio::ip::tcp::socket& socket, const ProxyDef& proxy,
                                                           const std::string& host, uint16_t port) = nullptr;
-  // Whether `dial` reaches the server itself (its dials share one connection): the socket it is
-  // given is not connected.
+  // Whether `dial` reaches the server itself (an ssh session its dials share, a WireGuard
+  // tunnel's own datagrams): the socket it is given is unopened, and `dial` makes it the
+  // connection's end.
   bool connectsItself = false;
   // The kind as a later hop of a chain, over the stream of the hops before it. Null: only first.
   boost::asio::awaitable<void> (*openHop)(StreamStack& stack, const ProxyDef& proxy, const std::string& host, uint16_t port) = nullptr;

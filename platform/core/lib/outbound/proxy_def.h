@@ -4,11 +4,14 @@
 // kinds the core speaks (outbound/kind.h says which kind reads and uses which).
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace ovplat::core {
+
+struct WireguardSettings;  // outbound/wireguard
 
 struct ProxyDef {
   std::string name;
@@ -45,6 +48,7 @@ struct ProxyDef {
   std::string privateKey, privateKeyPassphrase;
   std::vector<std::string> hostKeys, hostKeyAlgorithms;
   std::string dialerProxy;  // "dialer-proxy": the proxy or group its own connection goes through
+  std::shared_ptr<const WireguardSettings> wireguard;  // its keys, read once
 };
 
 }  // namespace ovplat::core
