@@ -121,7 +121,10 @@ TEST_F(CoreTest, EachMismatchFailsNamingItsCause) {
     SCOPED_TRACE(c.name);
     const uint16_t serverPort = freePort();
     Process server = startSsWithPlugin(serverPort, c.plugin, c.serverOpts);
-    setup(profileThrough(ssLine(serverPort, c.client, c.password)));
+    const std::string profile = profileThrough(ssLine(serverPort, c.client, c.password));
+    if (&c == cases) setup(profile);
+    else
+      pipe.result("config.setup", {{"base", {{"path", dir.write("p.yaml", profile)}, {"overlay", "mixed-port: " + std::to_string(port) + "\n"}}}});
     const Json delay = pipe.result("proxy.testDelay", {{"proxy-name", "v2"}, {"test-url", sinkUrl("127.0.0.1", "/d")}, {"timeout", 3000}});
     EXPECT_LT(delay["value"].get<int64_t>(), 0) << delay;
     EXPECT_NE(delay.value("error", "").find(c.reason), std::string::npos) << delay;

@@ -50,10 +50,10 @@ const std::string kTailExtensions = unhexText(
     "00170000");                      // extended_master_secret
 
 std::string clientHello(const std::string& host, std::string_view payload) {
-  std::string extensions = "\x00\x23";
+  std::string extensions("\x00\x23", 2);  // SessionTicket
   put16(extensions, payload.size());
   extensions += payload;
-  extensions += std::string("\x00\x00", 2);
+  extensions += std::string("\x00\x00", 2);  // SNI
   put16(extensions, host.size() + 5);
   put16(extensions, host.size() + 3);
   extensions += '\0';

@@ -47,8 +47,8 @@ public:
   boost::asio::awaitable<void> writeAll(boost::asio::const_buffer bytes) override;
   boost::asio::awaitable<void> waitReadable() override;
   bool readable() const override { return _inStart < _inEnd || _inner.readable(); }
-  // End would end both ways at the server: the session ends with the connection instead.
-  void shutdownSend() override {}
+  // The server ends the session on the socket's end as it would on End.
+  void shutdownSend() override { _inner.shutdownSend(); }
   bool portable() const override { return _inner.portable(); }
   bool awaitingAnswer() const override { return !_answered; }
 
