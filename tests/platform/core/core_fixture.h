@@ -4,6 +4,9 @@
 
 #include <unistd.h>
 
+#include <map>
+#include <string>
+
 #include "harness.h"
 
 namespace ovcoretest {
@@ -41,6 +44,19 @@ public:
     for (const auto& c : list["connections"])
       if (c["metadata"]["host"] == host || c["metadata"]["destinationIP"] == host) return c;
     return nullptr;
+  }
+
+  // How often each of `cases` (with .name and .reason) was named in the warnings of the last
+  // reading as a proxy that carries nothing, with its reason; the log must be streaming.
+  template <typename Cases>
+  std::map<std::string, int> namedAsCarryingNothing(const Cases& cases) {
+    pipe.result("connection.count");  // the log lines of the reading have arrived before this answer
+    std::map<std::string, int> named;
+    for (const Json& line : pipe.takeEvents("log"))
+      for (const auto& c : cases)
+        if (line["Payload"].get<std::string>().find("Proxy " + std::string(c.name) + " carries nothing: " + c.reason) != std::string::npos)
+          ++named[c.name];
+    return named;
   }
 
   // So that a list never shows a connection of an earlier step.

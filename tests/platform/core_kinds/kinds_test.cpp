@@ -229,12 +229,7 @@ TEST_F(CoreTest, WhatIsNotSpokenIsNamedAndFailsWithItsReason) {
   pipe.result("log.start");
   pipe.result("config.setup", {{"base", {{"path", dir.write("mixed.yaml", profile)}, {"overlay", "mixed-port: " + std::to_string(port) + "\n"}}}});
   pipe.result("listener.start");
-  pipe.result("connection.count");  // the log lines of the reading have arrived before this answer
-  std::map<std::string, int> named;
-  for (const Json& line : pipe.takeEvents("log"))
-    for (const Case& c : cases)
-      if (line["Payload"].get<std::string>().find("Proxy " + std::string(c.name) + " carries nothing: " + c.reason) != std::string::npos)
-        ++named[c.name];
+  std::map<std::string, int> named = namedAsCarryingNothing(cases);
   for (const Case& c : cases) {
     EXPECT_EQ(named[c.name], 1) << c.name;
     const Json delay = pipe.result("proxy.testDelay", {{"proxy-name", c.name}, {"test-url", sinkUrl("127.0.0.1")}, {"timeout", 2000}});

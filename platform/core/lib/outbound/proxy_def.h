@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,7 +22,14 @@ struct ProxyDef {
   std::string username;
   std::string password;
   std::string cipher;  // ss
-  std::string plugin;  // ss; none is spoken
+  std::string plugin;  // ss: its plugin (shadowsocks/plugins/plugins.h), none when empty
+  struct PluginOptions {  // ss "plugin-opts", those the plugins spoken read
+    std::string mode, host, path;
+    bool tls = false, skipCertVerify = false;
+    std::optional<bool> mux;  // v2ray-plugin: on when not written
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::string unspoken;  // an option written that the core does not carry out, by its key
+  } pluginOpts;
   bool tls = false;    // http
   std::string sni;     // trojan: "sni", http: "servername"; the server when empty
   bool skipCertVerify = false;

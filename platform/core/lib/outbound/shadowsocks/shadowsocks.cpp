@@ -183,7 +183,34 @@ bool AeadCipher::open(const uint8_t* in, size_t n, uint8_t* out) {
 }
 
 ShadowsocksStream::ShadowsocksStream(asio::ip::tcp::socket& socket, AeadKind kind, std::string key, SsEdition edition)
-    : _socket(socket), _kind(kind), _key(std::move(key)), _edition(edition) {}
+    : _socket(&socket), _kind(kind), _key(std::move(key)), _edition(edition) {}
+
+ShadowsocksStream::ShadowsocksStream(Stream& inner, AeadKind kind, std::string key, SsEdition edition)
+    : _inner(&inner), _kind(kind), _key(std::move(key)), _edition(edition) {}
+
+bool ShadowsocksStream::innerReadable() const {
+  if (_inner) return _inner->readable();
+  boost::system::error_code ec;
+  return _socket->available(ec) > 0 || ec;
+}
+
+asio::awaitable<void> ShadowsocksStream::waitInner() {
+  if (_inner) {
+    co_await _inner->waitReadable();
+    co_return;
+  }
+  // An error here is the next read's to tell.
+  boost::system::error_code ec;
+  co_await _socket->async_wait(asio::ip::tcp::socket::wait_read, asio::redirect_error(asio::use_awaitable, ec));
+}
+
+asio::awaitable<void> ShadowsocksStream::writeInner(asio::const_buffer bytes) {
+  if (_inner) {
+    co_await _inner->writeAll(bytes);
+    co_return;
+  }
+  co_await asio::async_write(*_socket, bytes, asio::use_awaitable);
+}
 
 std::string ShadowsocksStream::sessionKey(std::string_view salt) const {
   const size_t size = aeadKeySize(_kind);
@@ -217,7 +244,7 @@ asio::awaitable<void> ShadowsocksStream::request(const std::string& target) {
   _out.resize(at + fixed.size() + variable.size() + 2 * AeadCipher::kTag);
   _seal->seal(reinterpret_cast<const uint8_t*>(fixed.data()), fixed.size(), _out.data() + at);
   _seal->seal(reinterpret_cast<const uint8_t*>(variable.data()), variable.size(), _out.data() + at + fixed.size() + AeadCipher::kTag);
-  co_await asio::async_write(_socket, asio::buffer(_out), asio::use_awaitable);
+  co_await writeInner(asio::buffer(_out));
   std::vector<uint8_t>().swap(_out);
 }
 
@@ -287,18 +314,12 @@ void ShadowsocksStream::releaseReadBuffers() {
   _plainStart = 0;
 }
 
-bool ShadowsocksStream::readable() const {
-  boost::system::error_code ec;
-  return _plainStart < _plain.size() || _inStart < _inEnd || _socket.available(ec) > 0 || ec;
-}
+bool ShadowsocksStream::readable() const { return _plainStart < _plain.size() || _inStart < _inEnd || innerReadable(); }
 
 asio::awaitable<void> ShadowsocksStream::waitReadable() {
-  if (_plainStart < _plain.size() || _inStart < _inEnd) co_return;
-  boost::system::error_code ec;
-  if (_socket.available(ec) > 0 || ec) co_return;
+  if (_plainStart < _plain.size() || _inStart < _inEnd || innerReadable()) co_return;
   releaseReadBuffers();
-  // An error here is the next read's to tell.
-  co_await _socket.async_wait(asio::ip::tcp::socket::wait_read, asio::redirect_error(asio::use_awaitable, ec));
+  co_await waitInner();
 }
 
 asio::awaitable<size_t> ShadowsocksStream::readSome(asio::mutable_buffer into) {
@@ -308,15 +329,31 @@ asio::awaitable<size_t> ShadowsocksStream::readSome(asio::mutable_buffer into) {
     openChunks();
     if (!_plain.empty()) break;
     boost::system::error_code ec;
-    if (_inStart == _inEnd && _socket.available(ec) == 0 && !ec) {
+    if (_inStart == _inEnd && !innerReadable()) {
       releaseReadBuffers();
-      co_await _socket.async_wait(asio::ip::tcp::socket::wait_read, asio::redirect_error(asio::use_awaitable, ec));
-      if (ec) throw boost::system::system_error(ec);
+      if (_inner) {
+        co_await _inner->waitReadable();
+      } else {
+        co_await _socket->async_wait(asio::ip::tcp::socket::wait_read, asio::redirect_error(asio::use_awaitable, ec));
+        if (ec) throw boost::system::system_error(ec);
+      }
     }
     reserveInput();
     const size_t room = _inSize - _inEnd;
-    const size_t n = co_await _socket.async_read_some(asio::buffer(_in.get() + _inEnd, room), asio::redirect_error(asio::use_awaitable, ec));
-    if (ec == asio::error::eof && (_inEnd != _inStart || _payloadLength)) throw corrupt();  // cut inside a chunk
+    const bool inChunk = _inEnd != _inStart || _payloadLength.has_value();
+    size_t n = 0;
+    if (_inner) {
+      // The plugin's own reason for an end (a mismatch it can tell) is passed on as it is.
+      try {
+        n = co_await _inner->readSome(asio::buffer(_in.get() + _inEnd, room));
+      } catch (const boost::system::system_error& e) {
+        if (e.code() == asio::error::eof && inChunk) ec = e.code();
+        else throw;
+      }
+    } else {
+      n = co_await _socket->async_read_some(asio::buffer(_in.get() + _inEnd, room), asio::redirect_error(asio::use_awaitable, ec));
+    }
+    if (ec == asio::error::eof && inChunk) throw corrupt();  // cut inside a chunk
     if (ec) throw boost::system::system_error(ec);
     _inEnd += n;
     if (n == room) _inWanted = std::min(kInCapacity, std::max(_inSize, chunkRoom()) * 2);
@@ -342,13 +379,14 @@ asio::awaitable<void> ShadowsocksStream::writeAll(asio::const_buffer bytes) {
     in += n;
     left -= n;
   }
-  co_await asio::async_write(_socket, asio::buffer(_out), asio::use_awaitable);
+  co_await writeInner(asio::buffer(_out));
   std::vector<uint8_t>().swap(_out);  // nothing is held between writes
 }
 
 void ShadowsocksStream::shutdownSend() {
+  if (_inner) return _inner->shutdownSend();
   boost::system::error_code ignored;
-  _socket.shutdown(asio::ip::tcp::socket::shutdown_send, ignored);
+  _socket->shutdown(asio::ip::tcp::socket::shutdown_send, ignored);
 }
 
 std::string sealPacket(AeadKind kind, std::string_view masterKey, std::string_view plain) {

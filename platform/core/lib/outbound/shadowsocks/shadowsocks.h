@@ -73,11 +73,12 @@ private:
 
 enum class SsEdition { aead, aead2022 };
 
-// Over a socket already connected to the Shadowsocks server.
+// Over a socket already connected to the Shadowsocks server, or over a plugin's stream to it.
 class ShadowsocksStream : public Stream {
 public:
   // `key`: the master key from the password, or with aead2022 the key of ss2022Key.
   ShadowsocksStream(boost::asio::ip::tcp::socket& socket, AeadKind kind, std::string key, SsEdition edition = SsEdition::aead);
+  ShadowsocksStream(Stream& inner, AeadKind kind, std::string key, SsEdition edition = SsEdition::aead);
   // Sends the destination ([SOCKS5 address]) ahead of any payload; first of all writes.
   boost::asio::awaitable<void> request(const std::string& target);
   boost::asio::awaitable<size_t> readSome(boost::asio::mutable_buffer into) override;
@@ -85,7 +86,9 @@ public:
   boost::asio::awaitable<void> waitReadable() override;
   bool readable() const override;
   void shutdownSend() override;
-  bool portable() const override { return true; }
+  bool portable() const override { return !_inner || _inner->portable(); }
+  // A plugin's stream tells whether the server has answered through it.
+  bool awaitingAnswer() const override { return _inner && _inner->awaitingAnswer(); }
 
   static constexpr size_t kMaxPayload = 0x3fff;
   static constexpr size_t kMaxPayload2022 = 0xffff;
@@ -104,7 +107,13 @@ private:
   void releaseReadBuffers();
   size_t chunkRoom() const { return 2 + AeadCipher::kTag + maxPayload() + AeadCipher::kTag; }
 
-  boost::asio::ip::tcp::socket& _socket;
+  // What carries the chunks: one of the two.
+  bool innerReadable() const;
+  boost::asio::awaitable<void> waitInner();
+  boost::asio::awaitable<void> writeInner(boost::asio::const_buffer bytes);
+
+  boost::asio::ip::tcp::socket* _socket = nullptr;
+  Stream* _inner = nullptr;
   AeadKind _kind;
   std::string _key;
   SsEdition _edition;

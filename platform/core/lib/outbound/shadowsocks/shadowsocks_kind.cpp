@@ -13,7 +13,9 @@
 #include "platform/core/lib/outbound/link_parts.h"
 #include "platform/core/lib/outbound/outbound.h"
 #include "platform/core/lib/outbound/proxy_check.h"
+#include "platform/core/lib/outbound/shadowsocks/plugins/plugins.h"
 #include "platform/core/lib/outbound/shadowsocks/shadowsocks.h"
+#include "platform/core/lib/outbound/transport/layers.h"
 #include "platform/core/lib/outbound/udp_outbound.h"
 #include "platform/core/lib/relay/socket_mark.h"
 
@@ -60,24 +62,35 @@ bool shadowsocksDialable(const ProxyDef& p, std::string* reason) {
     if (reason) *reason = std::move(why);
     return false;
   };
-  if (!p.plugin.empty()) return no("shadowsocks plugin \"" + p.plugin + "\" of " + p.name + " is not supported");
+  if (std::string why = ssPluginRefusal(p); !why.empty()) return no(std::move(why));
   if (!aeadKind(p.cipher) && !ss2022Kind(p.cipher)) return no("shadowsocks cipher \"" + p.cipher + "\" of " + p.name + " is not supported");
   return true;
 }
 
+// Over the socket, or over the plugin's layers on it.
+template <typename Carrier>
+std::unique_ptr<ShadowsocksStream> shadowsocksStream(Carrier& carrier, const ProxyDef& proxy) {
+  if (const auto kind2022 = ss2022Kind(proxy.cipher))
+    return std::make_unique<ShadowsocksStream>(carrier, *kind2022, ss2022Key(*kind2022, proxy.password), SsEdition::aead2022);
+  const AeadKind kind = *aeadKind(proxy.cipher);
+  return std::make_unique<ShadowsocksStream>(carrier, kind, aeadMasterKey(kind, proxy.password));
+}
+
 asio::awaitable<std::unique_ptr<Stream>> dialShadowsocks(tcp::socket& socket, const ProxyDef& proxy, const std::string& host,
                                                          uint16_t port) {
-  std::unique_ptr<ShadowsocksStream> ss;
-  if (const auto kind2022 = ss2022Kind(proxy.cipher)) {
-    ss = std::make_unique<ShadowsocksStream>(socket, *kind2022, ss2022Key(*kind2022, proxy.password), SsEdition::aead2022);
-  } else {
-    const AeadKind kind = *aeadKind(proxy.cipher);
-    ss = std::make_unique<ShadowsocksStream>(socket, kind, aeadMasterKey(kind, proxy.password));
-  }
   // The destination goes first, alone, so a server that speaks first is heard at once.
   const std::string target = socksAddress(host, port);
-  co_await ss->request(target);
-  co_return std::move(ss);
+  if (proxy.plugin.empty()) {
+    std::unique_ptr<ShadowsocksStream> ss = shadowsocksStream(socket, proxy);
+    co_await ss->request(target);
+    co_return std::move(ss);
+  }
+  auto stack = std::make_unique<StreamStack>();
+  stack->push(std::make_unique<SocketStream>(socket));
+  co_await findSsPlugin(proxy.plugin)->open(*stack, socket, proxy);  // a dialable proxy's plugin is known
+  auto& ss = stack->push(shadowsocksStream(stack->top(), proxy));
+  co_await ss.request(target);
+  co_return std::move(stack);
 }
 
 // Each datagram sealed alone: [salt][sealed SOCKS5 address and payload]; with a 2022 cipher,
@@ -204,12 +217,18 @@ extern const UpstreamKind kShadowsocksKind{
     .name = "ss",
     .shownName = "Shadowsocks",
     .excludeName = "shadowsocks",
+    .readKeys = readSsPluginOptions,
     .checkEntry = checkShadowsocks,
     .checkDefinition = checkShadowsocksDefinition,
     .dialable = shadowsocksDialable,
     .dial = dialShadowsocks,
     .makeUdp = [](asio::any_io_executor executor, ProxyDef proxy, std::vector<ProxyDef>) -> std::shared_ptr<UdpOutbound> {
       return std::make_shared<ShadowsocksUdp>(executor, proxy);
+    },
+    .udpRefusal = [](const ProxyDef& p) -> std::string {
+      const SsPlugin* plugin = p.plugin.empty() ? nullptr : findSsPlugin(p.plugin);
+      if (!plugin || plugin->udpRefusal.empty()) return {};
+      return "UDP through proxy " + p.name + " is not carried beside plugin " + p.plugin + ": " + std::string(plugin->udpRefusal);
     },
     .schemes = {"ss"},
     .readLinkText = decodeSs,
