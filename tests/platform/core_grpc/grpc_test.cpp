@@ -40,21 +40,23 @@ std::string proxyLine(const V2Inbound& in, uint16_t port, const std::string& fie
          ", network: grpc" + fields + "}";
 }
 
-// Echoes `size` bytes through a CONNECT tunnel, and a third of them through SOCKS5.
-void echoesThroughBothFaces(uint16_t proxyPort, size_t size) {
+// `bytes` echoed back whole through a tunnel of the mixed port's face `socks` or CONNECT.
+void echoes(uint16_t proxyPort, const std::string& bytes, bool socks) {
   EchoServer echo;
-  const std::string bytes = blob(size);
-  const auto [fd, status] = tunnel(proxyPort, "127.0.0.1:" + std::to_string(echo.port()));
-  ASSERT_GE(fd, 0) << status;
+  int fd = -1;
+  if (socks) {
+    const auto [socksFd, code] = socks5(proxyPort, "127.0.0.1", echo.port());
+    ASSERT_EQ(code, 0);
+    fd = socksFd;
+  } else {
+    const auto [connectFd, status] = tunnel(proxyPort, "127.0.0.1:" + std::to_string(echo.port()));
+    ASSERT_GE(connectFd, 0) << status;
+    fd = connectFd;
+  }
   const std::string back = ovcoretest::exchange(fd, bytes);
   close(fd);
   EXPECT_EQ(back.size(), bytes.size());
   EXPECT_EQ(sha256Hex(back), sha256Hex(bytes));
-  const auto [socksFd, code] = socks5(proxyPort, "127.0.0.1", echo.port());
-  ASSERT_EQ(code, 0);
-  const std::string viaSocks = ovcoretest::exchange(socksFd, bytes.substr(0, size / 3));
-  close(socksFd);
-  EXPECT_EQ(sha256Hex(viaSocks), sha256Hex(bytes.substr(0, size / 3)));
 }
 
 class GrpcTest : public CoreTest {
@@ -89,7 +91,9 @@ TEST_P(GrpcCarriage, CarriesEveryByteBothWays) {
   if (GetParam().tls) setenv("SSL_CERT_FILE", server.certificate.first.c_str(), 1);
   load(profileThrough(proxyLine(in, server.port, GetParam().fields)));
   const size_t size = 3 * 1024 * 1024 + 7;
-  echoesThroughBothFaces(port, size);
+  const std::string bytes = blob(size);
+  echoes(port, bytes, false);
+  echoes(port, bytes.substr(0, size / 3), true);
   const Json delay = pipe.result("proxy.testDelay", {{"proxy-name", "v2"}, {"test-url", sinkUrl("127.0.0.1", "/d")}, {"timeout", 5000}});
   EXPECT_GT(delay["value"].get<int64_t>(), 0) << delay;
   const Json total = pipe.result("traffic.total", {{"only-proxy", true}});
@@ -117,14 +121,7 @@ TEST_F(GrpcTest, ALargeTransferCrossesManyFlowControlWindows) {
     GrpcServer server(dir, in, true);
     setenv("SSL_CERT_FILE", server.certificate.first.c_str(), 1);
     load(profileThrough(proxyLine(in, server.port, ", tls: true, servername: grpc.test" + kOpts + "}")));
-    EchoServer echo;
-    const std::string bytes = blob(17 * 1024 * 1024 + 13);
-    const auto [fd, status] = tunnel(port, "127.0.0.1:" + std::to_string(echo.port()));
-    ASSERT_GE(fd, 0) << status;
-    const std::string back = ovcoretest::exchange(fd, bytes);
-    close(fd);
-    EXPECT_EQ(back.size(), bytes.size());
-    EXPECT_EQ(sha256Hex(back), sha256Hex(bytes));
+    echoes(port, blob(17 * 1024 * 1024 + 13), false);
     waitUntilNoConnections();
   }
 }
@@ -154,22 +151,11 @@ TEST_F(GrpcTest, ARefusedCallFailsWithItsReason) {
       V2Inbound as = in;
       as.uuid = c.uuid;
       load(profileThrough(proxyLine(as, server.port, c.fields)));
-      EchoServer echo;
-      const auto [fd, status] = tunnel(port, "127.0.0.1:" + std::to_string(echo.port()));
-      ASSERT_GE(fd, 0) << status;
-      EXPECT_EQ(ovcoretest::exchange(fd, std::string(4096, 'x')), "");
-      close(fd);
-      Json failure;
-      for (int i = 0; i < 10 && failure.is_null(); ++i)
-        for (const auto& entry : pipe.event("requestTraffic"))
-          if (entry.value("closed", false) && entry.contains("failure")) failure = entry["failure"];
-      ASSERT_FALSE(failure.is_null());
-      EXPECT_EQ(failure["kind"], "handshake");
-      EXPECT_EQ(failure["message"], "v2 refused the handshake: " + c.reason);
-      bool logged = false;
-      for (const auto& line : pipe.takeEvents("log"))
-        logged |= line["Payload"].get<std::string>().find("via v2 failed: v2 refused the handshake: " + c.reason) != std::string::npos;
-      EXPECT_TRUE(logged);
+      const Refusal refusal = refusedTunnel(pipe, port, 4096);
+      ASSERT_FALSE(refusal.failure.is_null());
+      EXPECT_EQ(refusal.failure["kind"], "handshake");
+      EXPECT_EQ(refusal.failure["message"], "v2 refused the handshake: " + c.reason);
+      EXPECT_TRUE(refusal.logged);
       const Json delay = pipe.result("proxy.testDelay", {{"proxy-name", "v2"}, {"test-url", sinkUrl("127.0.0.1")}, {"timeout", 3000}});
       EXPECT_EQ(delay["value"], -2) << delay;
       EXPECT_EQ(delay.value("error", ""), c.reason);
