@@ -37,7 +37,7 @@ struct GrpcServer {
 
 std::string proxyLine(const V2Inbound& in, uint16_t port, const std::string& fields) {
   return "{name: v2, type: " + in.protocol + ", server: 127.0.0.1, port: " + std::to_string(port) + ", uuid: " + in.uuid +
-         ", network: grpc" + fields + "}";
+         ", udp: true, network: grpc" + fields + "}";
 }
 
 // `bytes` echoed back whole through a tunnel of the mixed port's face `socks` or CONNECT.
@@ -82,8 +82,8 @@ struct Carriage {
 
 class GrpcCarriage : public GrpcTest, public ::testing::WithParamInterface<Carriage> {};
 
-// A few MB each way through both faces of the mixed port; a delay test answers; the traffic
-// counts are the proxied bytes'.
+// A few MB each way through both faces of the mixed port and a datagram through a SOCKS5
+// association; a delay test answers; the traffic counts are the proxied bytes'.
 TEST_P(GrpcCarriage, CarriesEveryByteBothWays) {
   V2Inbound in;
   in.protocol = GetParam().protocol;
@@ -94,6 +94,11 @@ TEST_P(GrpcCarriage, CarriesEveryByteBothWays) {
   const std::string bytes = blob(size);
   echoes(port, bytes, false);
   echoes(port, bytes.substr(0, size / 3), true);
+  UdpEcho udpEcho;
+  UdpAssociationClient client(port);
+  const std::string datagram(1400, 'd');
+  EXPECT_TRUE(client.roundTrip(udpEcho.port(), datagram, udpHeader(udpEcho.port()) + datagram));
+  client.end();
   const Json delay = pipe.result("proxy.testDelay", {{"proxy-name", "v2"}, {"test-url", sinkUrl("127.0.0.1", "/d")}, {"timeout", 5000}});
   EXPECT_GT(delay["value"].get<int64_t>(), 0) << delay;
   const Json total = pipe.result("traffic.total", {{"only-proxy", true}});
