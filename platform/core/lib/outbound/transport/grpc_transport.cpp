@@ -229,7 +229,7 @@ asio::awaitable<size_t> GrpcStream::readSome(asio::mutable_buffer into) {
 
 asio::awaitable<void> GrpcStream::writeAll(asio::const_buffer bytes) {
   // A call the server ended: its reason rather than a broken pipe.
-  if (_h2.closed()) {
+  if (_h2.answerEnded()) {
     checkHead();
     checkStatus();
   }

@@ -33,6 +33,13 @@ int onHeaderField(nghttp2_session*, const nghttp2_frame*, const uint8_t* name, s
   return 0;
 }
 
+int onFrame(nghttp2_session*, const nghttp2_frame* frame, void* user) {
+  // A server may end its answer (a gRPC one with its status) while the request goes on.
+  if ((frame->hd.type == NGHTTP2_HEADERS || frame->hd.type == NGHTTP2_DATA) && (frame->hd.flags & NGHTTP2_FLAG_END_STREAM))
+    owner(user).onAnswerEnd();
+  return 0;
+}
+
 int onStreamClose(nghttp2_session*, int32_t, uint32_t, void* user) {
   owner(user).onClose();
   return 0;
@@ -70,6 +77,7 @@ H2Stream::H2Stream(Stream& inner, asio::any_io_executor executor, H2Options opti
   nghttp2_session_callbacks_set_on_data_chunk_recv_callback(callbacks, onDataChunk);
   nghttp2_session_callbacks_set_on_header_callback(callbacks, onHeaderField);
   nghttp2_session_callbacks_set_on_stream_close_callback(callbacks, onStreamClose);
+  nghttp2_session_callbacks_set_on_frame_recv_callback(callbacks, onFrame);
   const int rv = nghttp2_session_client_new(&_session, callbacks, this);
   nghttp2_session_callbacks_del(callbacks);
   if (rv != 0) throw DialError(_options.transport + " transport: cannot set up HTTP/2");
@@ -166,7 +174,7 @@ asio::awaitable<void> H2Stream::open() {
   co_await flush();
   if (!_options.awaitAnswer) co_return;
   // The server answers at once, before reading the body: a wrong host or path is heard here.
-  while (_status == 0 && !_closed)
+  while (_status == 0 && !answerEnded())
     if (!co_await receive()) break;
   if (_status != 200)
     throw DialError(_options.transport + " transport: the server answered " + (_status ? std::to_string(_status) : std::string("nothing")) +
@@ -175,7 +183,7 @@ asio::awaitable<void> H2Stream::open() {
 
 asio::awaitable<size_t> H2Stream::readSome(asio::mutable_buffer into) {
   while (_receivedAt == _received.size()) {
-    if (_closed || !co_await receive()) {
+    if (answerEnded() || !co_await receive()) {
       if (_receivedAt < _received.size()) break;
       throw boost::system::system_error(asio::error::eof);
     }

@@ -55,7 +55,8 @@ public:
   // The answer's status (0 until its head came) and the last value of a header of its head or
   // trailers (names in lower case); empty when it sent none.
   int status() const { return _status; }
-  bool closed() const { return _closed; }
+  // Whether the answer ended (the server's END_STREAM, or the stream closed).
+  bool answerEnded() const { return _closed || _answerEnded; }
   std::string answerHeader(std::string_view name) const;
   const H2Options& options() const { return _options; }
 
@@ -63,6 +64,7 @@ public:
   void onData(const uint8_t* data, size_t n);
   void onHeader(std::string_view name, std::string_view value);
   void onClose() { _closed = true; }
+  void onAnswerEnd() { _answerEnded = true; }
   size_t takeOut(uint8_t* into, size_t n, bool& end);
 
 private:
@@ -75,7 +77,7 @@ private:
   nghttp2_session* _session = nullptr;
   int32_t _id = -1;
   int _status = 0;
-  bool _closed = false, _sendEnded = false, _writing = false, _again = false;
+  bool _closed = false, _answerEnded = false, _sendEnded = false, _writing = false, _again = false;
   std::vector<std::pair<std::string, std::string>> _answer;  // head and trailers, as they came
   std::string _out;       // request body not yet taken by the session
   std::string _received;  // answer body not yet read
