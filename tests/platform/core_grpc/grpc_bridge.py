@@ -176,9 +176,12 @@ class Call:
 
     async def up(self, data):
         plain = self.hunks.feed(data)
-        if plain:
+        if plain and not self.writer.is_closing():
             self.writer.write(plain)
-            await self.writer.drain()
+            try:
+                await self.writer.drain()
+            except ConnectionError:
+                pass  # the backend's end is down()'s to tell
 
     def up_ended(self):
         if self.writer.can_write_eof():
@@ -196,7 +199,10 @@ class Call:
         try:
             # The head goes with the first reply, as grpc-go servers send it.
             while True:
-                data = await self.reader.read(65536)
+                try:
+                    data = await self.reader.read(65536)
+                except ConnectionError:
+                    data = b""  # a backend that resets ends the call as one that closes
                 if not data:
                     break
                 if head:

@@ -113,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Carriage{"Vmess", "vmess", false, ", cipher: auto" + kOpts + "}"},
                       Carriage{"Vless", "vless", false, kOpts + ", grpc-user-agent: t/1}"},
                       Carriage{"VmessTls", "vmess", true, ", cipher: chacha20-poly1305, tls: true, servername: grpc.test" + kOpts + "}"},
-                      Carriage{"VlessTls", "vless", true, ", tls: true, servername: grpc.test" + kOpts + "}"}),
+                      Carriage{"VlessTls", "vless", true, ", tls: true, servername: grpc.test" + kOpts + ", grpc-user-agent: t/1}"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Past the core's own 8 MiB receive window twice down, and the bridge's 64 KiB one many times
@@ -131,41 +131,45 @@ TEST_F(GrpcTest, ALargeTransferCrossesManyFlowControlWindows) {
   }
 }
 
-// A call the server refuses: the tunnel carries nothing, the connection's failure and its log
-// line name the proxy and the cause, and a delay test fails with it.
+// A call the server refuses, and a user v2ray refuses behind the gRPC layer: the tunnel
+// carries nothing, the connection's failure and its log line name the proxy and the cause; a
+// delay test fails with the refused call's reason (v2ray holds a request as short as the delay
+// test's until the test's time runs out, as it does over TCP).
 TEST_F(GrpcTest, ARefusedCallFailsWithItsReason) {
   struct Case {
-    const char* name;
-    std::string fields, uuid, reason;
+    const char* protocol;
+    bool wrongService;  // else an unknown user
+    std::string reason;
   };
-  V2Inbound in;
-  const std::string other = "5d8e3b9c-6f1a-4c6e-9a7e-1f0e2d3c4b5a";
+  const std::string unknownService =
+      "grpc transport: the server answered grpc-status 12 \"unknown service tunnel.Other\" for /tunnel.Other/Tun: "
+      "unimplemented: the server serves no such grpc-service-name";
   const Case cases[] = {
-      {"WrongService", ", grpc-opts: {grpc-service-name: tunnel.Other}", in.uuid,
-       "grpc transport: the server answered grpc-status 12 \"unknown service tunnel.Other\" for /tunnel.Other/Tun: "
-       "unimplemented: the server serves no such grpc-service-name"},
-      // The bridge ends the call cleanly when v2ray closes on the unknown user.
-      {"UnknownUser", kOpts + "}", other, "End of file"},
+      {"vmess", true, unknownService},
+      {"vmess", false, "no VMess response header: authentication failed or clock skew: Permission denied"},
+      {"vless", true, unknownService},
+      {"vless", false, "no VLESS answer: the server refused the user or the destination: Permission denied"},
   };
   pipe.result("log.start");
-  for (const char* protocol : {"vmess", "vless"}) {
-    in.protocol = protocol;
-    GrpcServer server(dir, in, false);
-    for (const Case& c : cases) {
-      SCOPED_TRACE(std::string(protocol) + " " + c.name);
-      V2Inbound as = in;
-      as.uuid = c.uuid;
-      load(profileThrough(proxyLine(as, server.port, c.fields)));
-      const Refusal refusal = refusedTunnel(pipe, port, 4096);
-      ASSERT_FALSE(refusal.failure.is_null());
-      EXPECT_EQ(refusal.failure["kind"], "handshake");
-      EXPECT_EQ(refusal.failure["message"], "v2 refused the handshake: " + c.reason);
-      EXPECT_TRUE(refusal.logged);
+  std::optional<GrpcServer> server;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.protocol) + (c.wrongService ? " wrong service" : " unknown user"));
+    V2Inbound in;
+    in.protocol = c.protocol;
+    if (!server || c.wrongService) server.emplace(dir, in, false);
+    if (!c.wrongService) in.uuid = "5d8e3b9c-6f1a-4c6e-9a7e-1f0e2d3c4b5a";
+    load(profileThrough(proxyLine(in, server->port, c.wrongService ? ", grpc-opts: {grpc-service-name: tunnel.Other}" : kOpts + "}")));
+    const Refusal refusal = refusedTunnel(pipe, port, 16384);
+    ASSERT_FALSE(refusal.failure.is_null());
+    EXPECT_EQ(refusal.failure["kind"], "handshake");
+    EXPECT_EQ(refusal.failure["message"], "v2 refused the handshake: " + c.reason);
+    EXPECT_TRUE(refusal.logged);
+    if (c.wrongService) {
       const Json delay = pipe.result("proxy.testDelay", {{"proxy-name", "v2"}, {"test-url", sinkUrl("127.0.0.1")}, {"timeout", 3000}});
       EXPECT_EQ(delay["value"], -2) << delay;
       EXPECT_EQ(delay.value("error", ""), c.reason);
-      waitUntilNoConnections();
     }
+    waitUntilNoConnections();
   }
   EXPECT_EQ(sink.requests(), 0);
 }
