@@ -27,7 +27,7 @@ int onDataChunk(nghttp2_session*, uint8_t, int32_t, const uint8_t* data, size_t 
 }
 
 int onHeaderField(nghttp2_session*, const nghttp2_frame*, const uint8_t* name, size_t nameLength, const uint8_t* value,
-             size_t valueLength, uint8_t, void* user) {
+                  size_t valueLength, uint8_t, void* user) {
   owner(user).onHeader(std::string_view(reinterpret_cast<const char*>(name), nameLength),
                        std::string_view(reinterpret_cast<const char*>(value), valueLength));
   return 0;
