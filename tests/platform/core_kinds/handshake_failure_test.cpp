@@ -23,23 +23,11 @@ TEST_F(CoreTest, AnUnknownUserEndsInAHandshakeFailureNamingTheProxy) {
     if (protocol == "vmess") setup(profile);
     else
       pipe.result("config.setup", {{"base", {{"path", dir.write("p2.yaml", profile)}, {"overlay", "mixed-port: " + std::to_string(port) + "\n"}}}});
-    EchoServer echo;
-    const auto [fd, status] = tunnel(port, "127.0.0.1:" + std::to_string(echo.port()));
-    ASSERT_GE(fd, 0) << status;
-    EXPECT_EQ(ovcoretest::exchange(fd, std::string(16384, 'x')), "");
-    close(fd);
-    // The closed connection's last traffic entry carries the failure.
-    Json failure;
-    for (int i = 0; i < 10 && failure.is_null(); ++i)
-      for (const auto& entry : pipe.event("requestTraffic"))
-        if (entry.value("closed", false) && entry.contains("failure")) failure = entry["failure"];
-    ASSERT_FALSE(failure.is_null());
-    EXPECT_EQ(failure["kind"], "handshake");
-    EXPECT_EQ(failure["message"].get<std::string>().rfind("v2 refused the handshake", 0), 0u) << failure;
-    bool logged = false;
-    for (const auto& line : pipe.takeEvents("log"))
-      logged |= line["Payload"].get<std::string>().find("via v2 failed: v2 refused the handshake") != std::string::npos;
-    EXPECT_TRUE(logged);
+    const Refusal refusal = refusedTunnel(pipe, port, 16384);
+    ASSERT_FALSE(refusal.failure.is_null());
+    EXPECT_EQ(refusal.failure["kind"], "handshake");
+    EXPECT_EQ(refusal.failure["message"].get<std::string>().rfind("v2 refused the handshake", 0), 0u) << refusal.failure;
+    EXPECT_TRUE(refusal.logged);
     pipe.result("log.stop");
   }
 }

@@ -77,6 +77,24 @@ void serveBlob(int fd) {
 
 BlobSink::BlobSink() : _server(serveBlob) {}
 
+Refusal refusedTunnel(PipeHarness& pipe, uint16_t proxyPort, size_t bytes) {
+  EchoServer echo;
+  const auto [fd, status] = tunnel(proxyPort, "127.0.0.1:" + std::to_string(echo.port()));
+  EXPECT_GE(fd, 0) << status;
+  if (fd < 0) return {};
+  EXPECT_EQ(ovcoretest::exchange(fd, std::string(bytes, 'x')), "");
+  close(fd);
+  // The closed connection's last traffic entry carries the failure.
+  Refusal refusal;
+  for (int i = 0; i < 10 && refusal.failure.is_null(); ++i)
+    for (const auto& entry : pipe.event("requestTraffic"))
+      if (entry.value("closed", false) && entry.contains("failure")) refusal.failure = entry["failure"];
+  if (refusal.failure.is_null()) return refusal;
+  for (const auto& line : pipe.takeEvents("log"))
+    refusal.logged |= line["Payload"].get<std::string>().find("failed: " + refusal.failure.value("message", "")) != std::string::npos;
+  return refusal;
+}
+
 std::string profileThrough(const std::string& proxyLine) { return "proxies:\n  - " + proxyLine + "\nrules:\n  - MATCH,v2\n"; }
 
 }  // namespace ovcoretest

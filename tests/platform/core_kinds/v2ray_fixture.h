@@ -39,6 +39,15 @@ private:
 std::string blob(size_t n);
 std::string sha256Hex(const std::string& bytes);
 
+// A CONNECT tunnel through the mixed port to an echo server that an upstream refuses: `bytes`
+// sent, nothing comes back. The failure the closed connection's record carries (null when none
+// came), and whether a log line told it ("via <proxy> failed: <message>"; needs log.start).
+struct Refusal {
+  Json failure;
+  bool logged = false;
+};
+Refusal refusedTunnel(PipeHarness& pipe, uint16_t proxyPort, size_t bytes);
+
 // The profile text of one proxy named `name` and MATCH to it.
 std::string profileThrough(const std::string& proxyLine);
 

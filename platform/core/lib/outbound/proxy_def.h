@@ -39,7 +39,7 @@ struct ProxyDef {
   std::string uuid;
   int alterId = 0;             // vmess: only 0 (the AEAD header) is spoken
   std::string flow;            // vless: none is spoken
-  std::string network;         // "tcp" when empty, "ws", "h2"; others are not spoken
+  std::string network;         // "tcp" when empty, "ws", "h2", "grpc"; others are not spoken
   std::string packetEncoding;  // "packet-encoding": only the plain one (empty) is spoken
   bool globalPadding = true;   // vmess "global-padding"
   bool authenticatedLength = false;  // vmess "authenticated-length": not spoken
@@ -49,6 +49,8 @@ struct ProxyDef {
   std::string wsEarlyDataHeader;
   std::vector<std::string> h2Hosts;
   std::string h2Path = "/";
+  std::string grpcServiceName;  // grpc-opts
+  std::string grpcUserAgent;
   bool reality = false;       // "reality-opts" given: not spoken
   bool wsHttpUpgrade = false;  // ws-opts "v2ray-http-upgrade": not spoken
   // ssh: a key's text or file and its passphrase; host keys as "<algo> <base64>" (any when

@@ -26,12 +26,17 @@ int onDataChunk(nghttp2_session*, uint8_t, int32_t, const uint8_t* data, size_t 
   return 0;
 }
 
-int onHeader(nghttp2_session*, const nghttp2_frame*, const uint8_t* name, size_t nameLength, const uint8_t* value,
-             size_t valueLength, uint8_t, void* user) {
-  if (std::string_view(reinterpret_cast<const char*>(name), nameLength) == ":status") {
-    const std::string text(reinterpret_cast<const char*>(value), valueLength);
-    owner(user).onStatus(std::atoi(text.c_str()));
-  }
+int onHeaderField(nghttp2_session*, const nghttp2_frame*, const uint8_t* name, size_t nameLength, const uint8_t* value,
+                  size_t valueLength, uint8_t, void* user) {
+  owner(user).onHeader(std::string_view(reinterpret_cast<const char*>(name), nameLength),
+                       std::string_view(reinterpret_cast<const char*>(value), valueLength));
+  return 0;
+}
+
+int onFrame(nghttp2_session*, const nghttp2_frame* frame, void* user) {
+  // A server may end its answer (a gRPC one with its status) while the request goes on.
+  if ((frame->hd.type == NGHTTP2_HEADERS || frame->hd.type == NGHTTP2_DATA) && (frame->hd.flags & NGHTTP2_FLAG_END_STREAM))
+    owner(user).onAnswerEnd();
   return 0;
 }
 
@@ -61,6 +66,7 @@ H2Options h2Options(const ProxyDef& p, const std::string& serverName) {
   }
   o.path = p.h2Path.empty() ? "/" : p.h2Path;
   if (o.path.front() != '/') o.path.insert(0, "/");
+  o.headers = {{"accept-encoding", "identity"}};
   return o;
 }
 
@@ -69,11 +75,12 @@ H2Stream::H2Stream(Stream& inner, asio::any_io_executor executor, H2Options opti
   nghttp2_session_callbacks* callbacks = nullptr;
   nghttp2_session_callbacks_new(&callbacks);
   nghttp2_session_callbacks_set_on_data_chunk_recv_callback(callbacks, onDataChunk);
-  nghttp2_session_callbacks_set_on_header_callback(callbacks, onHeader);
+  nghttp2_session_callbacks_set_on_header_callback(callbacks, onHeaderField);
   nghttp2_session_callbacks_set_on_stream_close_callback(callbacks, onStreamClose);
+  nghttp2_session_callbacks_set_on_frame_recv_callback(callbacks, onFrame);
   const int rv = nghttp2_session_client_new(&_session, callbacks, this);
   nghttp2_session_callbacks_del(callbacks);
-  if (rv != 0) throw DialError("h2 transport: cannot set up HTTP/2");
+  if (rv != 0) throw DialError(_options.transport + " transport: cannot set up HTTP/2");
 }
 
 H2Stream::~H2Stream() { nghttp2_session_del(_session); }
@@ -84,6 +91,17 @@ void H2Stream::onData(const uint8_t* data, size_t n) {
     _receivedAt = 0;
   }
   _received.append(reinterpret_cast<const char*>(data), n);
+}
+
+void H2Stream::onHeader(std::string_view name, std::string_view value) {
+  if (name == ":status") _status = std::atoi(std::string(value).c_str());
+  else _answer.emplace_back(name, value);
+}
+
+std::string H2Stream::answerHeader(std::string_view name) const {
+  for (auto it = _answer.rbegin(); it != _answer.rend(); ++it)
+    if (it->first == name) return it->second;
+  return {};
 }
 
 size_t H2Stream::takeOut(uint8_t* into, size_t n, bool& end) {
@@ -108,7 +126,7 @@ asio::awaitable<void> H2Stream::flush() {
       const uint8_t* data = nullptr;
       ssize_t n;
       while ((n = nghttp2_session_mem_send(_session, &data)) > 0) pending.append(reinterpret_cast<const char*>(data), size_t(n));
-      if (n < 0) throw DialError(std::string("h2 transport: ") + nghttp2_strerror(int(n)));
+      if (n < 0) throw DialError(_options.transport + " transport: " + nghttp2_strerror(int(n)));
       if (!pending.empty()) co_await _inner.writeAll(asio::buffer(pending));
     } while (_again);
   } catch (...) {
@@ -141,29 +159,31 @@ asio::awaitable<void> H2Stream::open() {
   const nghttp2_settings_entry settings[] = {{NGHTTP2_SETTINGS_ENABLE_PUSH, 0}, {NGHTTP2_SETTINGS_INITIAL_WINDOW_SIZE, uint32_t(kWindow)}};
   nghttp2_submit_settings(_session, NGHTTP2_FLAG_NONE, settings, 2);
   nghttp2_session_set_local_window_size(_session, NGHTTP2_FLAG_NONE, 0, kWindow);
-  auto nv = [](const char* name, const std::string& value) {
-    return nghttp2_nv{reinterpret_cast<uint8_t*>(const_cast<char*>(name)), reinterpret_cast<uint8_t*>(const_cast<char*>(value.data())),
-                      std::strlen(name), value.size(), NGHTTP2_NV_FLAG_NONE};
+  auto nv = [](const std::string& name, const std::string& value) {
+    return nghttp2_nv{reinterpret_cast<uint8_t*>(const_cast<char*>(name.data())), reinterpret_cast<uint8_t*>(const_cast<char*>(value.data())),
+                      name.size(), value.size(), NGHTTP2_NV_FLAG_NONE};
   };
-  const std::string method = "PUT", scheme = "https", identity = "identity";
-  const nghttp2_nv headers[] = {nv(":method", method), nv(":scheme", scheme), nv(":authority", _options.authority),
-                                nv(":path", _options.path), nv("accept-encoding", identity)};
+  const std::string names[] = {":method", ":scheme", ":authority", ":path"};
+  std::vector<nghttp2_nv> headers = {nv(names[0], _options.method), nv(names[1], _options.scheme), nv(names[2], _options.authority),
+                                     nv(names[3], _options.path)};
+  for (const auto& [name, value] : _options.headers) headers.push_back(nv(name, value));
   nghttp2_data_provider body{};
   body.read_callback = readBody;
-  _id = nghttp2_submit_request(_session, nullptr, headers, 5, &body, nullptr);
-  if (_id < 0) throw DialError("h2 transport: cannot open a stream");
+  _id = nghttp2_submit_request(_session, nullptr, headers.data(), headers.size(), &body, nullptr);
+  if (_id < 0) throw DialError(_options.transport + " transport: cannot open a stream");
   co_await flush();
+  if (!_options.awaitAnswer) co_return;
   // The server answers at once, before reading the body: a wrong host or path is heard here.
-  while (_status == 0 && !_closed)
+  while (_status == 0 && !answerEnded())
     if (!co_await receive()) break;
   if (_status != 200)
-    throw DialError("h2 transport: the server answered " + (_status ? std::to_string(_status) : std::string("nothing")) + " for " +
-                    _options.authority + _options.path);
+    throw DialError(_options.transport + " transport: the server answered " + (_status ? std::to_string(_status) : std::string("nothing")) +
+                    " for " + _options.authority + _options.path);
 }
 
 asio::awaitable<size_t> H2Stream::readSome(asio::mutable_buffer into) {
   while (_receivedAt == _received.size()) {
-    if (_closed || !co_await receive()) {
+    if (answerEnded() || !co_await receive()) {
       if (_receivedAt < _received.size()) break;
       throw boost::system::system_error(asio::error::eof);
     }

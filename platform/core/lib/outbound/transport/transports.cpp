@@ -2,6 +2,7 @@
 
 #include <boost/asio/this_coro.hpp>
 
+#include "platform/core/lib/outbound/transport/grpc_transport.h"
 #include "platform/core/lib/outbound/transport/h2_transport.h"
 #include "platform/core/lib/outbound/transport/tls_stream.h"
 #include "platform/core/lib/outbound/transport/ws_transport.h"
@@ -38,6 +39,12 @@ asio::awaitable<void> openH2(StreamStack& stack, asio::ip::tcp::socket*, const P
   co_await h2.open();
 }
 
+asio::awaitable<void> openGrpc(StreamStack& stack, asio::ip::tcp::socket*, const ProxyDef& p, const std::string& serverName) {
+  const auto executor = co_await asio::this_coro::executor;
+  auto& grpc = stack.push(std::make_unique<GrpcStream>(stack.top(), executor, grpcOptions(p, serverName)));
+  co_await grpc.open();
+}
+
 const Transport kTls{.name = "tls", .network = false, .open = openTls};
 
 const Transport kNetworks[] = {
@@ -48,6 +55,8 @@ const Transport kNetworks[] = {
      },
      .open = openWs},
     {.name = "h2", .needsTls = true, .alpn = "h2", .open = openH2},
+    // Without TLS: HTTP/2 with prior knowledge.
+    {.name = "grpc", .alpn = "h2", .open = openGrpc},
 };
 
 }  // namespace

@@ -4,7 +4,7 @@
 #include <utility>
 
 // The transports a proxy's stream runs over, one entry each in transports.cpp: TLS when the
-// proxy says "tls", then its "network" (tcp when none is written, "ws", "h2"). A transport
+// proxy says "tls", then its "network" (tcp when none is written, "ws", "h2", "grpc"). A transport
 // checks the settings of a proxy it cannot carry and lays its layer over the stack; a new one
 // is one entry of the table.
 

@@ -46,6 +46,11 @@ void readV2Fields(const yaml_read::Fields& field, ProxyDef& p) {
         p.h2Hosts.push_back(scalar<std::string>(host, "proxy h2-opts host"));
     }
   }
+  if (const YAML::Node grpc = field["grpc-opts"]; grpc && !grpc.IsNull()) {
+    if (!grpc.IsMap()) throw ConfigError("proxy \"" + p.name + "\": grpc-opts must be a mapping" + at(grpc));
+    if (grpc["grpc-service-name"]) p.grpcServiceName = scalar<std::string>(grpc["grpc-service-name"], "proxy grpc-opts grpc-service-name");
+    if (grpc["grpc-user-agent"]) p.grpcUserAgent = scalar<std::string>(grpc["grpc-user-agent"], "proxy grpc-opts grpc-user-agent");
+  }
   if (p.server.empty() || p.port == 0) throw ConfigError("proxy \"" + p.name + "\" needs a server and a port");
 }
 

@@ -4,7 +4,7 @@
 #include <utility>
 
 // What VMess and VLESS share: their keys in the configuration, their TLS when asked, their
-// transport (TCP, WebSocket, HTTP/2) and their place in chains and datagrams; each protocol's
+// transport (TCP, WebSocket, HTTP/2, gRPC) and their place in chains and datagrams; each protocol's
 // own request and checks come in its V2Protocol (vmess/, vless/).
 
 #include <boost/asio/any_io_executor.hpp>
