@@ -21,10 +21,11 @@ namespace {
 
 TEST_F(ControllerTest, AStreamsWebSocketTakesTheSecretAsATokenAndOnlyThere) {
   start(kSecret, kCors);
-  // Each case's handshake: "open" and, for a stream of samples, the first message's keys; or
-  // the status it was refused with.
+  // Each case's handshake: "open", for a stream of samples the first message's keys, and
+  // "closed" when the controller answers the client's close frame with its own (it sends
+  // nothing else after, but samples already on their way); or the status it was refused with.
   const std::string script = R"(
-import json, sys, websocket
+import json, sys, time, websocket
 base = sys.argv[1]
 for path, origin in zip(sys.argv[2::2], sys.argv[3::2]):
     try:
@@ -36,17 +37,26 @@ for path, origin in zip(sys.argv[2::2], sys.argv[3::2]):
     got = "open"
     if not path.startswith("/logs"):
         got += " " + ",".join(sorted(json.loads(ws.recv()).keys()))
+    ws.send_close()
+    deadline = time.monotonic() + 10
+    try:
+        while time.monotonic() < deadline:
+            if ws.recv_frame().opcode == websocket.ABNF.OPCODE_CLOSE:
+                got += " closed"
+                break
+    except websocket.WebSocketTimeoutException:
+        pass
     print(path, origin, got)
-    ws.close()
+    ws.shutdown()
 )";
   struct Case {
     std::string path, origin, expected;
   };
   const std::vector<Case> cases = {
-      {"/traffic?token=s3cret", "-", "open down,up"},
-      {"/memory?interval=200&token=s3cret", kListed, "open inuse,oslimit"},
-      {"/connections?token=s3cret&interval=200", "-", "open connections,downloadTotal,uploadTotal"},
-      {"/logs?level=info&token=s3cret", kListed, "open"},
+      {"/traffic?token=s3cret", "-", "open down,up closed"},
+      {"/memory?interval=200&token=s3cret", kListed, "open inuse,oslimit closed"},
+      {"/connections?token=s3cret&interval=200", "-", "open connections,downloadTotal,uploadTotal closed"},
+      {"/logs?level=error&token=s3cret", kListed, "open closed"},
       {"/traffic?token=s3cres", "-", "401"},
       {"/traffic?token=s3cretX", kListed, "401"},
       {"/traffic?token=", "-", "401"},

@@ -66,7 +66,7 @@ class ControllerBrowserTest : public ControllerTest {
 public:
   // A loopback HTTP server (Debian's python3) for the page's folder, ended by pid.
   Process pageServer(uint16_t at) {
-    return Process({"/bin/sh", "-c", "exec /usr/bin/python3 -m http.server \"$0\" --bind 127.0.0.1 --directory \"$1\" 2>/dev/null",
+    return Process({"/bin/sh", "-c", "exec /usr/bin/python3 -m http.server \"$0\" --bind 127.0.0.1 --directory \"$1\" >/dev/null 2>&1",
                     std::to_string(at), site.path},
                    at);
   }

@@ -340,10 +340,10 @@ asio::awaitable<void> ExternalController::stream(std::shared_ptr<Client> client,
           if (ec) break;
           if (!webSocket) continue;
           frames.append(piece, n);
-          bool bad = false;
+          bool bad = false, closing = false;  // each take resets `bad`: a close frame is kept apart
           while (auto frame = controller::takeWebSocketFrame(frames, bad))
-            if (frame->opcode == controller::kWsClose) bad = true;
-          if (bad) break;
+            if (frame->opcode == controller::kWsClose) closing = true;
+          if (bad || closing) break;
         }
         *open = false;
         client->timer.cancel();
