@@ -286,7 +286,7 @@ Config readConfig(const YAML::Node& root) {
   if (const YAML::Node tun = root["tun"]) c.tun = readTunConfig(yamlToJson(tun));
   c.geo = readGeoSettings(root);
   c.inbounds = readInbounds(root);
-  c.controller = readControllerConfig(root);
+  c.controller = readControllerConfig(root, c.warnings);
   c.sniffer = readSniffer(root);
   c.ntp = readNtp(root);
   readGeneralOptions(root, c.general, c.tun, c.warnings);

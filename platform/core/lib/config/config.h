@@ -137,7 +137,7 @@ struct Config {
   MitmConfig mitm;
   TunConfig tun;
   InboundsConfig inbounds;      // the listeners beside the mixed port
-  ControllerConfig controller;  // "external-controller" and "secret"
+  ControllerConfig controller;  // "external-controller", "secret", "external-controller-cors"
   SnifferSettings sniffer;
   NtpSettings ntp;
   // Keys read and not carried out (or not as written), each naming the key and why; logged as

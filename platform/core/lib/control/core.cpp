@@ -434,9 +434,10 @@ void Core::UpdateCall::applyTo(Config& config) const {
   if (geoXUrl) config.geo.urls = *geoXUrl;
   if (tun) applyTunUpdate(config.tun, *tun);
   if (externalController) {
-    const std::string secret = config.controller.secret;
-    config.controller = externalController->empty() ? ControllerConfig{} : *parseControllerAddress(*externalController);
-    config.controller.secret = secret;
+    ControllerConfig moved = externalController->empty() ? ControllerConfig{} : *parseControllerAddress(*externalController);
+    moved.secret = config.controller.secret;
+    moved.cors = config.controller.cors;
+    config.controller = std::move(moved);
   }
   if (secret) config.controller.secret = *secret;
 }

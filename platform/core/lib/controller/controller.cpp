@@ -110,6 +110,7 @@ std::chrono::milliseconds intervalOf(const Request& request) {
 struct ExternalController::Client {
   tcp::socket socket;
   asio::steady_timer timer;
+  std::string cors;  // header lines of every answer to a listed page: its origin allowed
   explicit Client(tcp::socket s) : socket(std::move(s)), timer(socket.get_executor()) {}
   void close() {
     boost::system::error_code ignored;
@@ -223,16 +224,28 @@ asio::awaitable<void> ExternalController::serve(std::shared_ptr<Client> client) 
   std::string error;
   const auto head = parseRequestHead(std::string_view(buffer).substr(0, headEnd - 2), error);
   if (!head) co_return co_await respond(client, refusal(400, error));
-  // A page's request, a preflight, a rebound name: a browser never drives the controller.
-  if (head->header("origin") || head->header("sec-fetch-site"))
-    co_return co_await respond(client, refusal(403, "requests from web pages are refused"));
-  if (head->method == "OPTIONS") co_return co_await respond(client, refusal(405, "no cross-origin requests are answered"));
+  // A page's request (a fetch, a WebSocket, a navigation) is answered only when its origin is
+  // listed: a browser applies no CORS to a WebSocket, so the origin is checked here for all.
+  const auto origin = head->header("origin");
+  const std::string* listed = origin ? listedOrigin(*origin) : nullptr;
+  if ((origin || head->header("sec-fetch-site")) && !listed)
+    co_return co_await respond(client, refusal(403, "requests from web pages are refused unless external-controller-cors lists their origin"));
+  if (listed) client->cors = "Access-Control-Allow-Origin: " + *listed + "\r\nVary: Origin\r\n";
   if (_config.secret.empty() && !literalHost(head->header("host").value_or("")))
     co_return co_await respond(client, refusal(403, "the Host must be an address or localhost"));
+  if (head->method == "OPTIONS") co_return co_await preflight(client, *head);
+  auto request = controller::parseTarget(head->method, head->target);
+  const StreamKind kind = request ? controller::streamOf(*request) : StreamKind::none;
+  const bool webSocket = headerHas(*head, "upgrade", "websocket");
   if (!_config.secret.empty()) {
     const std::string given = head->header("authorization").value_or("");
     const bool bearer = given.size() > 7 && lowerCopy(given.substr(0, 7)) == "bearer ";
-    if (!secretMatches(_config.secret, bearer ? std::string_view(given).substr(7) : std::string_view()))
+    // A browser cannot set a header on a WebSocket: a stream's socket takes the secret as ?token=.
+    const std::string* token = nullptr;
+    if (webSocket && kind != StreamKind::none)
+      if (const auto it = request->query.find("token"); it != request->query.end()) token = &it->second;
+    if (!secretMatches(_config.secret, bearer ? std::string_view(given).substr(7) : std::string_view()) &&
+        !(token && secretMatches(_config.secret, *token)))
       co_return co_await respond(client, refusal(401, "Unauthorized"), "WWW-Authenticate: Bearer\r\n");
   }
   if (*_busy >= kMaxBusy) co_return co_await respond(client, refusal(503, "too many requests at once"));
@@ -254,11 +267,8 @@ asio::awaitable<void> ExternalController::serve(std::shared_ptr<Client> client) 
     if (ec || !*alive) co_return client->close();
   }
   body.resize(length);
-  auto request = controller::parseTarget(head->method, head->target);
   if (!request) co_return co_await respond(client, refusal(400, "the target is not a path"));
   request->body = std::move(body);
-  const StreamKind kind = controller::streamOf(*request);
-  const bool webSocket = headerHas(*head, "upgrade", "websocket");
   if (kind != StreamKind::none && (webSocket || kind != StreamKind::connections)) {
     if (webSocket) {
       const auto key = head->header("sec-websocket-key");
@@ -272,9 +282,9 @@ asio::awaitable<void> ExternalController::serve(std::shared_ptr<Client> client) 
       if (kind == StreamKind::logs && request->query.count("level") && !logLevelFromName(request->query["level"]))
         co_return co_await respond(client, refusal(400, "level must be debug, info, warning, error or silent"));
       client->timer.cancel();
-      static constexpr std::string_view kChunked =
-          "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n";
-      co_await asio::async_write(client->socket, asio::buffer(kChunked), asio::redirect_error(asio::use_awaitable, ec));
+      const std::string chunked = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n" +
+                                  client->cors + "Connection: close\r\n\r\n";
+      co_await asio::async_write(client->socket, asio::buffer(chunked), asio::redirect_error(asio::use_awaitable, ec));
     }
     if (!ec && *alive) co_await stream(client, std::move(*request), webSocket);
     co_return client->close();
@@ -288,9 +298,30 @@ asio::awaitable<void> ExternalController::serve(std::shared_ptr<Client> client) 
 asio::awaitable<void> ExternalController::respond(std::shared_ptr<Client> client, Reply reply, std::string extra) {
   boost::system::error_code ignored;
   client->timer.cancel();
-  const std::string bytes = replyBytes(reply, extra);
+  const std::string bytes = replyBytes(reply, client->cors + extra);
   co_await asio::async_write(client->socket, asio::buffer(bytes), asio::redirect_error(asio::use_awaitable, ignored));
   client->close();
+}
+
+asio::awaitable<void> ExternalController::preflight(std::shared_ptr<Client> client, const RequestHead& head) {
+  if (client->cors.empty() || !head.header("access-control-request-method"))
+    co_return co_await respond(client, refusal(405, "OPTIONS answers only the preflight of a page external-controller-cors lists"));
+  // Chromium asks before a page of a farther network (a public site) reaches this one.
+  const bool privateNetwork = headerHas(head, "access-control-request-private-network", "true");
+  if (privateNetwork && !_config.cors.allowPrivateNetwork)
+    co_return co_await respond(client, refusal(403, "external-controller-cors does not allow private network access"));
+  std::string allowed =
+      "Access-Control-Allow-Methods: GET, PUT, PATCH, DELETE\r\n"
+      "Access-Control-Allow-Headers: Authorization, Content-Type\r\n"
+      "Access-Control-Max-Age: 600\r\n";
+  if (privateNetwork) allowed += "Access-Control-Allow-Private-Network: true\r\n";
+  co_await respond(client, Reply{204, nullptr}, std::move(allowed));
+}
+
+const std::string* ExternalController::listedOrigin(std::string_view origin) const {
+  for (const auto& entry : _config.cors.allowOrigins)
+    if (entry == origin) return &entry;
+  return nullptr;
 }
 
 asio::awaitable<void> ExternalController::stream(std::shared_ptr<Client> client, Request request, bool webSocket) {
@@ -309,10 +340,10 @@ asio::awaitable<void> ExternalController::stream(std::shared_ptr<Client> client,
           if (ec) break;
           if (!webSocket) continue;
           frames.append(piece, n);
-          bool bad = false;
+          bool bad = false, closing = false;  // each take resets `bad`: a close frame is kept apart
           while (auto frame = controller::takeWebSocketFrame(frames, bad))
-            if (frame->opcode == controller::kWsClose) bad = true;
-          if (bad) break;
+            if (frame->opcode == controller::kWsClose) closing = true;
+          if (bad || closing) break;
         }
         *open = false;
         client->timer.cancel();

@@ -1,12 +1,14 @@
 #pragma once
 
 // The external controller: an HTTP interface on the configured address for programs of the
-// user's own (never a browser tab), beside the program's pipe. A set secret is required as
-// "Authorization: Bearer <secret>"; without one only loopback clients are answered, and only
-// under an address-literal or localhost Host (a page's name rebound to loopback is refused).
-// Any request that carries an Origin (a web page's) is refused, and no CORS preflight is
-// answered. The streams (/traffic, /memory, /logs, /connections) come as JSON lines over
-// chunked HTTP or as WebSocket text messages.
+// user's own and the dashboard pages the configuration lists, beside the program's pipe. A set
+// secret is required as "Authorization: Bearer <secret>" (a stream's WebSocket may give it as
+// ?token=, which a browser can); without one only loopback clients are answered, and only under
+// an address-literal or localhost Host (a page's name rebound to loopback is refused). A request
+// from a web page (an Origin, or Sec-Fetch-Site without one) is refused unless its origin is one
+// "external-controller-cors" lists exactly: that page's preflights are answered and its answers
+// allow that origin alone, never "*". The streams (/traffic, /memory, /logs, /connections) come
+// as JSON lines over chunked HTTP or as WebSocket text messages.
 
 // Boost 1.74's coroutine support uses std::exchange without including it.
 #include <utility>
@@ -23,6 +25,8 @@
 #include "platform/core/lib/log.h"
 
 namespace ovplat::core {
+
+struct RequestHead;
 
 class ExternalController {
 public:
@@ -51,6 +55,10 @@ private:
   boost::asio::awaitable<void> serve(std::shared_ptr<Client> client);
   // Answers and closes.
   boost::asio::awaitable<void> respond(std::shared_ptr<Client> client, controller::Reply reply, std::string extra = {});
+  // A listed page's preflight, answered without the secret (a browser sends none with it).
+  boost::asio::awaitable<void> preflight(std::shared_ptr<Client> client, const RequestHead& head);
+  // The configured entry that is `origin` exactly; none when no entry is.
+  const std::string* listedOrigin(std::string_view origin) const;
   boost::asio::awaitable<void> stream(std::shared_ptr<Client> client, controller::Request request, bool webSocket);
   void tapLog();
 

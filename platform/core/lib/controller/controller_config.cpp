@@ -9,6 +9,7 @@
 #include <array>
 #include <charconv>
 
+#include "platform/core/lib/ascii_text.h"
 #include "platform/core/lib/config/config.h"
 #include "platform/core/lib/config/yaml_read.h"
 
@@ -37,7 +38,47 @@ std::optional<ControllerConfig> parseControllerAddress(std::string_view text) {
   return c;
 }
 
-ControllerConfig readControllerConfig(const YAML::Node& root) {
+namespace {
+
+// `text` as a browser writes a page's origin ("HTTP://Host:8080/" is "http://host:8080"); none
+// for what names no single origin: a wildcard, "null", a path, a query or a user.
+std::optional<std::string> pageOrigin(std::string_view text) {
+  const size_t separator = text.find("://");
+  if (separator == std::string_view::npos || separator == 0) return std::nullopt;
+  const std::string_view scheme = text.substr(0, separator);
+  const auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+  if (!letter(scheme.front())) return std::nullopt;
+  for (const char c : scheme)
+    if (!letter(c) && !(c >= '0' && c <= '9') && c != '+' && c != '-' && c != '.') return std::nullopt;
+  std::string_view authority = text.substr(separator + 3);
+  if (!authority.empty() && authority.back() == '/') authority.remove_suffix(1);
+  if (authority.empty() || authority.find_first_of("/?#@*\\ \t") != std::string_view::npos) return std::nullopt;
+  return lowerCopy(scheme) + "://" + lowerCopy(authority);
+}
+
+ControllerCors readCors(const YAML::Node& node, std::vector<std::string>& warnings) {
+  using yaml_read::at;
+  using yaml_read::scalar;
+  if (!node.IsMap()) throw ConfigError("external-controller-cors must be a map" + at(node));
+  ControllerCors cors;
+  if (const YAML::Node flag = node["allow-private-network"]; flag && !flag.IsNull())
+    cors.allowPrivateNetwork = scalar<bool>(flag, "external-controller-cors allow-private-network");
+  const YAML::Node origins = node["allow-origins"];
+  if (!origins || origins.IsNull()) return cors;
+  if (!origins.IsSequence()) throw ConfigError("external-controller-cors allow-origins must be a list" + at(origins));
+  for (const auto& item : origins) {
+    const std::string text = scalar<std::string>(item, "external-controller-cors allow-origins entry");
+    if (auto origin = pageOrigin(text)) cors.allowOrigins.push_back(std::move(*origin));
+    else
+      warnings.push_back("external-controller-cors allow-origins \"" + text +
+                         "\" is left out: only a page's exact origin, such as \"http://127.0.0.1:8080\", is answered" + at(item));
+  }
+  return cors;
+}
+
+}  // namespace
+
+ControllerConfig readControllerConfig(const YAML::Node& root, std::vector<std::string>& warnings) {
   using yaml_read::at;
   using yaml_read::scalar;
   ControllerConfig c;
@@ -50,6 +91,7 @@ ControllerConfig readControllerConfig(const YAML::Node& root) {
     }
   }
   if (const YAML::Node node = root["secret"]; node && !node.IsNull()) c.secret = scalar<std::string>(node, "secret");
+  if (const YAML::Node node = root["external-controller-cors"]; node && !node.IsNull()) c.cors = readCors(node, warnings);
   return c;
 }
 

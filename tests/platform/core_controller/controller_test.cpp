@@ -10,90 +10,87 @@
 
 #include <vector>
 
-#include "core_fixture.h"
+#include "controller_fixture.h"
 
 namespace ovcoretest {
 namespace {
 
-class ControllerTest : public CoreTest {
-public:
-  void start(const std::string& secret, const std::string& extra = "") {
-    controllerPort = freePort();
-    setup("log-level: info\nexternal-controller: 127.0.0.1:" + std::to_string(controllerPort) + "\n" +
-          (secret.empty() ? "" : "secret: " + secret + "\n") +
-          "proxies:\n"
-          "  - {name: a, type: socks5, server: 127.0.0.1, port: 9}\n"
-          "  - {name: b, type: socks5, server: 127.0.0.1, port: 9}\n"
-          "proxy-groups:\n  - {name: pick, type: select, proxies: [a, b]}\n" + extra +
-          "rules:\n  - DOMAIN,gone.test,REJECT\n  - MATCH,DIRECT\n");
-  }
-  std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(controllerPort) + path; }
-  // "<status>\n<headers and body>" of one request.
-  std::string curl(const std::string& method, const std::string& path, const std::vector<std::string>& headers,
-                   const std::string& body = "") {
-    std::vector<std::string> argv = {"curl", "-s", "-i", "--max-time", "10", "-X", method, "-w", "\n%{http_code}"};
-    for (const auto& h : headers) argv.insert(argv.end(), {"-H", h});
-    if (!body.empty()) argv.insert(argv.end(), {"--data-binary", body});
-    argv.push_back(url(path));
-    return programOutput(argv);
-  }
-  static int status(const std::string& answer) {
-    const size_t cut = answer.rfind('\n');
-    return cut == std::string::npos ? -1 : std::atoi(answer.c_str() + cut + 1);
-  }
-  static Json body(const std::string& answer) {
-    const size_t start = answer.find("\r\n\r\n");
-    const size_t end = answer.rfind('\n');
-    if (start == std::string::npos || end <= start) return nullptr;
-    return Json::parse(answer.substr(start + 4, end - start - 4), nullptr, false);
-  }
-  uint16_t controllerPort = 0;
-};
-
-const std::string kBearer = "Authorization: Bearer s3cret";
-
 TEST_F(ControllerTest, TheSecretTheOriginAndPreflightsDecideWhoIsAnswered) {
-  start("s3cret");
+  start("s3cret", kCors);
+  const std::string listed = "Origin: " + kListed;
+  const std::string preflightOf = "Access-Control-Request-Method: PUT";
   struct Case {
     const char* what;
     std::string method, path;
     std::vector<std::string> headers;
     int status;
+    std::string allowed;  // the answer's Access-Control-Allow-Origin; "-": none
   };
   const std::vector<Case> cases = {
-      {"no header", "GET", "/version", {}, 401},
-      {"a wrong secret", "GET", "/version", {"Authorization: Bearer s3cres"}, 401},
-      {"the secret as a prefix", "GET", "/version", {"Authorization: Bearer s3cretX"}, 401},
-      {"the secret without Bearer", "GET", "/version", {"Authorization: s3cret"}, 401},
-      {"the secret", "GET", "/version", {kBearer}, 200},
-      {"a page's origin with the secret", "GET", "/version", {kBearer, "Origin: https://example.test"}, 403},
-      {"a sandboxed page's origin", "GET", "/proxies", {kBearer, "Origin: null"}, 403},
-      {"a page's fetch metadata", "GET", "/proxies", {kBearer, "Sec-Fetch-Site: cross-site"}, 403},
-      {"a preflight", "OPTIONS", "/proxies", {"Origin: https://example.test", "Access-Control-Request-Method: PUT"}, 403},
-      {"a preflight without an origin", "OPTIONS", "/proxies", {kBearer}, 405},
-      {"an unknown route", "GET", "/nothing", {kBearer}, 404},
-      {"a broken escape", "GET", "/proxies/%zz", {kBearer}, 400},
+      {"no header", "GET", "/version", {}, 401, "-"},
+      {"a wrong secret", "GET", "/version", {"Authorization: Bearer s3cres"}, 401, "-"},
+      {"the secret as a prefix", "GET", "/version", {"Authorization: Bearer s3cretX"}, 401, "-"},
+      {"the secret without Bearer", "GET", "/version", {"Authorization: s3cret"}, 401, "-"},
+      {"the secret", "GET", "/version", {kBearer}, 200, "-"},
+      {"the secret as a token on a route", "GET", "/proxies?token=s3cret", {}, 401, "-"},
+      {"the secret as a token on a stream's plain GET", "GET", "/traffic?token=s3cret", {}, 401, "-"},
+      {"a page's origin with the secret", "GET", "/version", {kBearer, "Origin: https://example.test"}, 403, "-"},
+      {"a sandboxed page's origin", "GET", "/proxies", {kBearer, "Origin: null"}, 403, "-"},
+      {"a page's fetch metadata", "GET", "/proxies", {kBearer, "Sec-Fetch-Site: cross-site"}, 403, "-"},
+      {"another port of a listed host", "GET", "/proxies", {kBearer, "Origin: http://127.0.0.1:8081"}, 403, "-"},
+      {"a listed origin as a name's prefix", "GET", "/proxies", {kBearer, listed + ".example.test"}, 403, "-"},
+      {"a preflight", "OPTIONS", "/proxies", {"Origin: https://example.test", preflightOf}, 403, "-"},
+      {"a preflight without an origin", "OPTIONS", "/proxies", {kBearer}, 405, "-"},
+      {"a listed page with the secret", "GET", "/proxies", {kBearer, listed, "Sec-Fetch-Site: same-site"}, 200, kListed},
+      {"a listed page without it", "GET", "/proxies", {listed}, 401, kListed},
+      {"a listed page with the token", "GET", "/proxies?token=s3cret", {listed}, 401, kListed},
+      {"an entry written in capitals", "GET", "/version", {kBearer, "Origin: https://dash.example.test"}, 200, "https://dash.example.test"},
+      {"a listed page's preflight", "OPTIONS", "/proxies/pick", {listed, preflightOf, "Access-Control-Request-Headers: authorization,content-type"}, 204, kListed},
+      {"a listed page's preflight for the private network", "OPTIONS", "/proxies", {listed, preflightOf, "Access-Control-Request-Private-Network: true"}, 403, kListed},
+      {"a listed page's OPTIONS that is no preflight", "OPTIONS", "/proxies", {listed}, 405, kListed},
+      {"an unknown route", "GET", "/nothing", {kBearer}, 404, "-"},
+      {"a broken escape", "GET", "/proxies/%zz", {kBearer}, 400, "-"},
   };
   for (const auto& c : cases) {
     const std::string answer = curl(c.method, c.path, c.headers);
     EXPECT_EQ(status(answer), c.status) << c.what;
-    EXPECT_EQ(answer.find("Access-Control-Allow"), std::string::npos) << c.what;
+    EXPECT_EQ(header(answer, "Access-Control-Allow-Origin"), c.allowed) << c.what;
+    EXPECT_EQ(header(answer, "Vary"), c.allowed == "-" ? "-" : "Origin") << c.what;
+    EXPECT_EQ(answer.find("Access-Control-Allow-Credentials"), std::string::npos) << c.what;
+    EXPECT_EQ(answer.find("Access-Control-Allow-Private-Network"), std::string::npos) << c.what;
   }
+  // What the listed page's preflight allows: the controller's methods and the secret's header.
+  const std::string allowed = curl("OPTIONS", "/proxies/pick", {listed, preflightOf});
+  EXPECT_EQ(header(allowed, "Access-Control-Allow-Methods"), "GET, PUT, PATCH, DELETE");
+  EXPECT_EQ(header(allowed, "Access-Control-Allow-Headers"), "Authorization, Content-Type");
 }
 
 TEST_F(ControllerTest, WithoutASecretOnlyLoopbackUnderAnAddressHostIsAnswered) {
-  start("");
+  start("", kCors + "  allow-private-network: true\n");
+  const std::string listed = "Origin: " + kListed;
   EXPECT_EQ(status(curl("GET", "/version", {})), 200);
   EXPECT_EQ(status(curl("GET", "/version", {"Host: localhost:1"})), 200);
-  // A page whose name was rebound to 127.0.0.1 sends its own name as the Host.
+  // A page whose name was rebound to 127.0.0.1 sends its own name as the Host, and its origin.
   EXPECT_EQ(status(curl("GET", "/version", {"Host: rebound.example.test"})), 403);
+  EXPECT_EQ(status(curl("GET", "/version", {"Host: rebound.example.test", listed})), 403);
+  EXPECT_EQ(status(curl("GET", "/version", {"Origin: http://rebound.example.test:" + std::to_string(controllerPort)})), 403);
   EXPECT_EQ(status(curl("GET", "/version", {"Origin: http://127.0.0.1:1"})), 403);
-  // The program's live update closes the controller, and opens it again with a secret.
+  const std::string page = curl("GET", "/version", {listed});
+  EXPECT_EQ(status(page), 200);
+  EXPECT_EQ(header(page, "Access-Control-Allow-Origin"), kListed);
+  // Chromium's question before a public site's page reaches this network, allowed here.
+  const std::string farther = curl("OPTIONS", "/version", {listed, "Access-Control-Request-Method: GET",
+                                                           "Access-Control-Request-Private-Network: true"});
+  EXPECT_EQ(status(farther), 204);
+  EXPECT_EQ(header(farther, "Access-Control-Allow-Private-Network"), "true");
+  // The program's live update closes the controller, and opens it again with a secret: the
+  // list stays.
   pipe.result("config.update", {{"external-controller", ""}});
   EXPECT_EQ(status(curl("GET", "/version", {})), 0);
   pipe.result("config.update", {{"external-controller", "127.0.0.1:" + std::to_string(controllerPort)}, {"secret", "later"}});
   EXPECT_EQ(status(curl("GET", "/version", {})), 401);
   EXPECT_EQ(status(curl("GET", "/version", {"Authorization: Bearer later"})), 200);
+  EXPECT_EQ(header(curl("GET", "/version", {"Authorization: Bearer later", listed}), "Access-Control-Allow-Origin"), kListed);
   EXPECT_EQ(pipe.call("config.update", {{"external-controller", "somewhere"}})["error"]["code"], "invalid_arguments");
 }
 
