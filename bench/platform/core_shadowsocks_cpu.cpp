@@ -20,7 +20,7 @@
 
 namespace {
 
-using ovbench::connectLoopback;
+using ovbench::openSocks5Tunnel;
 using ovbench::coreSeconds;
 using ovbench::cpuSecondsOf;
 using ovbench::freePort;
@@ -74,26 +74,12 @@ Responder& responder() {
   return r;
 }
 
-bool readExactly(int fd, char* into, size_t n) {
-  for (size_t got = 0; got < n;) {
-    const ssize_t m = recv(fd, into + got, n - got, 0);
-    if (m <= 0) return false;
-    got += size_t(m);
-  }
-  return true;
-}
-
 // One request through the SOCKS5 port `proxyPort`: whether the whole answer came.
 bool shortRequest(uint16_t proxyPort, uint16_t to) {
-  const int fd = connectLoopback(proxyPort);
+  const int fd = openSocks5Tunnel(proxyPort, to);
   if (fd < 0) return false;
-  char reply[16];
-  const char greeting[] = {5, 1, 0};
-  const char connect[] = {5, 1, 0, 1, 127, 0, 0, 1, char(to >> 8), char(to & 0xff)};
   const std::string request = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n....";
-  bool ok = send(fd, greeting, sizeof greeting, MSG_NOSIGNAL) == sizeof greeting && readExactly(fd, reply, 2) &&
-            send(fd, connect, sizeof connect, MSG_NOSIGNAL) == sizeof connect && readExactly(fd, reply, 10) && reply[1] == 0 &&
-            send(fd, request.data(), request.size(), MSG_NOSIGNAL) == ssize_t(request.size());
+  bool ok = send(fd, request.data(), request.size(), MSG_NOSIGNAL) == ssize_t(request.size());
   size_t answered = 0;
   char buffer[4096];
   for (ssize_t m; ok && (m = recv(fd, buffer, sizeof buffer, 0)) > 0;) answered += size_t(m);

@@ -1,6 +1,6 @@
-// Bytes through the mixed port (an HTTP CONNECT tunnel routed DIRECT, or through a loopback
-// ss-server with aes-128-gcm) into a loopback sink, beside the same transfer straight to the
-// sink, in one run. Each iteration opens the connection, sends 64 MiB, half-closes and waits
+// Bytes through the mixed port (an HTTP CONNECT or a SOCKS5 tunnel routed DIRECT, or through a
+// loopback ss-server with aes-128-gcm) into a loopback sink, beside the same transfer straight to
+// the sink, in one run. Each iteration opens the connection, sends 64 MiB, half-closes and waits
 // until the sink has read all and closed. The parallel runs do that on 16 connections at once.
 // The memory runs hold 1000 idle tunnels: DIRECT, through ss-server and through a loopback
 // Trojan server (Debian's trojan with a self-signed certificate made by the openssl tool).
@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/support/core_cpu.h"
 #include "bench/support/core_transfer.h"
 
 namespace {
@@ -37,7 +38,7 @@ using ovbench::ssCore;
 using ovbench::Sink;
 
 Sink& sink() {
-  static Sink s;
+  static Sink s(ovbench::markBenchThread);
   return s;
 }
 
@@ -88,13 +89,21 @@ void BM_WithoutCore(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(state.iterations() * kTransfer));
 }
 
-void throughCore(benchmark::State& state, RunningCore& core) {
+// Through the core's mixed port, the tunnel opened with `open` (HTTP CONNECT by default). One
+// stream at a time also reports the core's CPU seconds per GB (its threads: all but the
+// benchmark's and the sink's).
+void throughCore(benchmark::State& state, RunningCore& core, int (*open)(uint16_t, uint16_t) = openTunnel) {
+  ovbench::markBenchThread();
+  const double before = ovbench::coreSeconds();
   for (auto _ : state)
-    if (!sendAndFinish(openTunnel(core.port, sink().port), kTransfer)) state.SkipWithError("tunnel failed");
+    if (!sendAndFinish(open(core.port, sink().port), kTransfer)) state.SkipWithError("tunnel failed");
   state.SetBytesProcessed(int64_t(state.iterations() * kTransfer));
+  if (state.threads() == 1)
+    state.counters["core_cpu_s_per_GB"] = (ovbench::coreSeconds() - before) / (double(state.iterations()) * double(kTransfer) / 1e9);
 }
 
 void BM_ThroughMixedPortDirect(benchmark::State& state) { throughCore(state, runningCore()); }
+void BM_ThroughMixedPortSocks5Direct(benchmark::State& state) { throughCore(state, runningCore(), ovbench::openSocks5Tunnel); }
 
 using ovbench::idleTunnelsMemory;
 
@@ -109,10 +118,12 @@ void BM_ThroughShadowsocksAes128Gcm(benchmark::State& state) { throughCore(state
 
 BENCHMARK(BM_WithoutCore)->UseRealTime()->MinTime(2);
 BENCHMARK(BM_ThroughMixedPortDirect)->UseRealTime()->MinTime(2);
+BENCHMARK(BM_ThroughMixedPortSocks5Direct)->UseRealTime()->MinTime(2);
 BENCHMARK(BM_ThroughShadowsocksAes128Gcm)->UseRealTime()->MinTime(2);
 // 16 transfers at once, each on its own connection: the figure is their sum.
 BENCHMARK(BM_WithoutCore)->Name("BM_WithoutCore/parallel")->Threads(16)->UseRealTime()->MinTime(2);
 BENCHMARK(BM_ThroughMixedPortDirect)->Name("BM_ThroughMixedPortDirect/parallel")->Threads(16)->UseRealTime()->MinTime(2);
+BENCHMARK(BM_ThroughMixedPortSocks5Direct)->Name("BM_ThroughMixedPortSocks5Direct/parallel")->Threads(16)->UseRealTime()->MinTime(2);
 BENCHMARK(BM_IdleTunnelsMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IdleShadowsocksTunnelsMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IdleTrojanTunnelsMemory)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -1,7 +1,8 @@
 // TCP throughput between a client namespace and a sink namespace through the core's TUN device
 // (routed DIRECT), beside the same path with TUN off (the core's namespace forwarding in the
-// kernel), in one run: iperf3 for 5 s each. Arguments: the device's offloads ("gso") off or
-// on, and the direction (0: client to sink, 1: sink to client). Counters: both rates, their
+// kernel), in one run: iperf3 for 5 s each. Arguments: the device's offloads ("gso") off (0),
+// on (1) or as the default has them (2: the key left out), and the direction (0: client to
+// sink, 1: sink to client). Counters: both rates, their
 // ratio, and the core's CPU time (user and system, all its threads) per GB carried through the
 // device. Needs root and ip netns.
 
@@ -53,10 +54,10 @@ void BM_TunVersusKernelForwarding(benchmark::State& state) {
   auto pipe = std::make_unique<ovcoretest::PipeHarness>();
   lab.leave();
   ovcoretest::TempDir dir;
-  const bool gso = state.range(0) != 0, reverse = state.range(1) != 0;
+  const bool reverse = state.range(1) != 0;
+  const std::string gso = state.range(0) == 2 ? "" : state.range(0) != 0 ? "  gso: true\n" : "  gso: false\n";
   const std::string profile = "mode: rule\nlog-level: warning\ntun:\n  enable: true\n  device: " + lab.device +
-                              "\n  auto-route: true\n  strict-route: true\n  gso: " + (gso ? "true" : "false") +
-                              "\nrules:\n  - MATCH,DIRECT\n";
+                              "\n  auto-route: true\n  strict-route: true\n" + gso + "rules:\n  - MATCH,DIRECT\n";
   pipe->result("core.init", {{"home-dir", dir.path}, {"version", 1}});
   pipe->result("config.setup", {{"base", {{"path", dir.write("profile.yaml", profile)}, {"overlay", ""}}},
                                 {"selected-map", Json::object()},
@@ -81,7 +82,7 @@ void BM_TunVersusKernelForwarding(benchmark::State& state) {
   state.counters["load_1min"] = load;
   state.counters["cpus"] = double(sysconf(_SC_NPROCESSORS_ONLN));
 }
-BENCHMARK(BM_TunVersusKernelForwarding)->ArgNames({"gso", "reverse"})->ArgsProduct({{0, 1}, {0, 1}})->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_TunVersusKernelForwarding)->ArgNames({"gso", "reverse"})->ArgsProduct({{0, 1, 2}, {0, 1}})->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace
 

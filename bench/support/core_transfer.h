@@ -162,6 +162,33 @@ inline int openTunnel(uint16_t proxyPort, uint16_t targetPort) {
   return fd;
 }
 
+// Reads exactly `n` bytes: whether they all came.
+inline bool readExactly(int fd, char* into, size_t n) {
+  for (size_t got = 0; got < n;) {
+    const ssize_t m = recv(fd, into + got, n - got, 0);
+    if (m <= 0) return false;
+    got += size_t(m);
+  }
+  return true;
+}
+
+// A SOCKS5 tunnel (no authentication) through the mixed port `proxyPort` to 127.0.0.1
+// `targetPort`: the socket once the proxy answers success, else -1.
+inline int openSocks5Tunnel(uint16_t proxyPort, uint16_t targetPort) {
+  const int fd = connectLoopback(proxyPort);
+  if (fd < 0) return -1;
+  char reply[10];
+  const char greeting[] = {5, 1, 0};
+  const char connect[] = {5, 1, 0, 1, 127, 0, 0, 1, char(targetPort >> 8), char(targetPort & 0xff)};
+  const bool ok = send(fd, greeting, sizeof greeting, MSG_NOSIGNAL) == sizeof greeting && readExactly(fd, reply, 2) &&
+                  send(fd, connect, sizeof connect, MSG_NOSIGNAL) == sizeof connect && readExactly(fd, reply, 10) && reply[1] == 0;
+  if (!ok) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 // Sends `bytes`, half-closes and waits until the peer has read all and closed; closes `fd`
 // either way. Whether everything went.
 inline bool sendAndFinish(int fd, size_t bytes) {

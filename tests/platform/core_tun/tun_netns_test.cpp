@@ -160,16 +160,16 @@ protected:
 
 TEST_F(TunNetns, TcpReachesTheSinkThroughTheRulesChosenWay) {
   struct Case {
-    const char* offload;  // the device's offloads ("gso") off, then on
+    const char* offload;  // the device's offloads ("gso") off, then as the default has them (on where offered)
     uint16_t port;
     std::string from;  // who the sink saw
   };
   std::optional<std::string> running;  // the offload set up last
-  for (const auto& c : std::vector<Case>{{"", kViaSocks, kSinkIp},
-                                         {"", kDirect, kCoreToSinkIp},
-                                         {"  gso: true\n", kViaSocks, kSinkIp},
-                                         {"  gso: true\n", kDirect, kCoreToSinkIp}}) {
-    SCOPED_TRACE(std::string("port ") + std::to_string(c.port) + (*c.offload ? " with gso" : ""));
+  for (const auto& c : std::vector<Case>{{"  gso: false\n", kViaSocks, kSinkIp},
+                                         {"  gso: false\n", kDirect, kCoreToSinkIp},
+                                         {"", kViaSocks, kSinkIp},
+                                         {"", kDirect, kCoreToSinkIp}}) {
+    SCOPED_TRACE(std::string("port ") + std::to_string(c.port) + (*c.offload ? " without gso" : " with the default offloads"));
     if (running != std::string(c.offload)) {
       setup(profile("normal", c.offload));
       running = c.offload;

@@ -2,6 +2,7 @@
 
 #include <ifaddrs.h>
 #include <netinet/in.h>
+#include <sys/stat.h>
 
 #include <cstring>
 
@@ -57,9 +58,37 @@ bool isLoopbackOrUnspecified(const asio::ip::address& address) {
 std::optional<uint16_t> publishedHelperPort() {
   const auto paths = native::DesktopPaths::fromEnvironment();
   FileRegistry registry(paths.registryVolatileRoot, paths.registryPersistentRoot);
+  // Read again only when the value's file is another or changed: the registry replaces a value
+  // whole (a new file, so a new inode), and a key's volatile folder is the one read first.
+  const auto volatileFolder = registry.keyFolder(kHelperRuntimeKey, true);
+  const auto persistentFolder = registry.keyFolder(kHelperRuntimeKey, false);
+  if (!volatileFolder || !persistentFolder) return std::nullopt;
+  struct stat folder {};
+  const bool isVolatile = ::stat(volatileFolder->c_str(), &folder) == 0 && S_ISDIR(folder.st_mode);
+  const std::string file = ((isVolatile ? *volatileFolder : *persistentFolder) / std::string(kHelperPortValue)).string();
+  struct stat info {};
+  const bool present = ::stat(file.c_str(), &info) == 0;
+  struct Seen {
+    std::string file;
+    bool present = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+    std::optional<uint16_t> port;
+  };
+  static std::mutex mutex;
+  static std::optional<Seen> seen;
+  std::lock_guard lock(mutex);
+  if (seen && seen->file == file && seen->present == present &&
+      (!present || (seen->device == info.st_dev && seen->inode == info.st_ino && seen->size == info.st_size &&
+                    seen->modified.tv_sec == info.st_mtim.tv_sec && seen->modified.tv_nsec == info.st_mtim.tv_nsec)))
+    return seen->port;
+  std::optional<uint16_t> port;
   const auto value = registry.readDword(kHelperRuntimeKey, kHelperPortValue);
-  if (!value || !value.value() || *value.value() == 0 || *value.value() > 65535) return std::nullopt;
-  return static_cast<uint16_t>(*value.value());
+  if (value && value.value() && *value.value() != 0 && *value.value() <= 65535) port = static_cast<uint16_t>(*value.value());
+  seen = Seen{file, present, info.st_dev, info.st_ino, info.st_size, info.st_mtim, port};
+  return port;
 }
 
 RelayGuard& RelayGuard::instance() {

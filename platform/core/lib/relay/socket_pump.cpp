@@ -17,6 +17,8 @@ namespace {
 
 // Bytes a spliced round moves at most, and rounds before other work on the loop has its turn.
 constexpr size_t kSpliceChunk = 1 << 20;
+// A new pipe holds 16 pages; one splice moving that much makes the pump's pipes large.
+constexpr size_t kSmallPipe = 16 * 4096;
 constexpr int kSpliceRounds = 16;
 
 boost::system::error_code lastError() { return {errno, boost::system::system_category()}; }
@@ -57,7 +59,8 @@ void SocketPump::splice() {
       read();
       return;
     }
-    ::fcntl(_pipe[1], F_SETPIPE_SZ, int(kSpliceChunk));  // a smaller pipe only means shorter rounds
+    // A short exchange never pays for a large pipe; a transfer keeps one across its bursts.
+    if (_largePipes) ::fcntl(_pipe[1], F_SETPIPE_SZ, int(kSpliceChunk));  // a smaller pipe only means shorter rounds
   }
   for (int round = 0; round < kSpliceRounds; ++round) {
     if (_inPipe == 0) {
@@ -85,6 +88,10 @@ void SocketPump::splice() {
         return;
       }
       _spliced = true;
+      if (!_largePipes && size_t(n) >= kSmallPipe) {
+        _largePipes = true;
+        ::fcntl(_pipe[1], F_SETPIPE_SZ, int(kSpliceChunk));
+      }
       // Counted as read: by the time the other side has the bytes, they are in the figures.
       _carried(size_t(n));
       _inPipe = size_t(n);

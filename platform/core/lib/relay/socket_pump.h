@@ -45,6 +45,7 @@ private:
   bool _splice = true;    // false once the sockets refused it
   bool _spliced = false;  // some bytes went that way
   int _pipe[2] = {-1, -1};
+  bool _largePipes = false;  // a splice filled a small pipe: the pipes are made large
   size_t _inPipe = 0;  // bytes taken from the source not yet given to the other side
 };
 

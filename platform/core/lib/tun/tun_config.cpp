@@ -160,6 +160,7 @@ TunConfig readTunConfig(const Json& s) {
   if (c.udpTimeout == 0) c.udpTimeout = 300;
   c.disableIcmpForwarding = flag(s, "disable-icmp-forwarding", c.disableIcmpForwarding);
   c.gso = flag(s, "gso", c.gso);
+  c.gsoSet = s.contains("gso") && !s["gso"].is_null();
   c.includeInterface = texts(s, "include-interface");
   c.excludeInterface = texts(s, "exclude-interface");
   c.includeUid = numbers<uint32_t>(s, "include-uid", 0xfffffffeLL);

@@ -42,6 +42,7 @@ struct TunConfig {
   std::string congestion;  // the kernel's name of "congestion-controller" for the captured TCP; empty: the system's
   bool disableIcmpForwarding = false;
   bool gso = false;  // checksum and segmentation offload through the device: 64 KiB at a time
+  bool gsoSet = false;  // the section names "gso"; else the device offloads where the kernel offers it
   std::vector<std::string> includeInterface, excludeInterface;
   std::vector<uint32_t> includeUid, excludeUid;
   std::vector<uint16_t> excludeSrcPort, excludeDstPort;

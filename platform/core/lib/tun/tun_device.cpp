@@ -20,7 +20,7 @@ bool hasNetAdmin() {
   return (data[CAP_NET_ADMIN / 32].effective >> (CAP_NET_ADMIN % 32)) & 1;
 }
 
-int openTunDevice(const std::string& name, bool offload) {
+int openTunDevice(const std::string& name, Offload wanted, bool* offloading) {
   const std::string noRight =
       "TUN mode needs the CAP_NET_ADMIN capability, which this core does not hold: turn TUN on through the helper service, "
       "which starts the core with it";
@@ -31,6 +31,9 @@ int openTunDevice(const std::string& name, bool offload) {
     if (e == EPERM || e == EACCES) throw TunError(noRight);
     throw TunError("cannot open /dev/net/tun: " + std::string(std::strerror(e)));
   }
+  unsigned features = 0;
+  bool offload = wanted == Offload::on ||
+                 (wanted == Offload::ifOffered && ::ioctl(fd, TUNGETFEATURES, &features) == 0 && (features & IFF_VNET_HDR));
   ifreq request{};
   request.ifr_flags = short(IFF_TUN | IFF_NO_PI | (offload ? IFF_VNET_HDR : 0));
   std::strncpy(request.ifr_name, name.c_str(), IFNAMSIZ - 1);
@@ -45,8 +48,10 @@ int openTunDevice(const std::string& name, bool offload) {
   if (offload && (::ioctl(fd, TUNSETVNETHDRSZ, &headerSize) < 0 || ::ioctl(fd, TUNSETOFFLOAD, TUN_F_CSUM | TUN_F_TSO4) < 0)) {
     const int e = errno;
     ::close(fd);
+    if (wanted == Offload::ifOffered) return openTunDevice(name, Offload::off, offloading);
     throw TunError("cannot turn on the TUN device's offloads (gso): " + std::string(std::strerror(e)));
   }
+  if (offloading) *offloading = offload;
   return fd;
 }
 

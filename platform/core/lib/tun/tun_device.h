@@ -19,9 +19,12 @@ bool hasNetAdmin();
 
 // A non-blocking descriptor for the device `name`. Throws TunError; without CAP_NET_ADMIN the
 // text says so.
-// `offload`: with a virtio-net header before each packet, and checksum and TCP segmentation
-// offload, so packets up to 64 KiB pass at a time.
-int openTunDevice(const std::string& name, bool offload = false);
+// Offloading: a virtio-net header before each packet, and checksum and TCP segmentation
+// offload, so packets up to 64 KiB pass at a time. `ifOffered`: on where the kernel offers it
+// (the device's features say so and it takes the offloads), else off; `on` fails without it.
+enum class Offload { off, ifOffered, on };
+// `offloading` (when given) tells whether the device offloads.
+int openTunDevice(const std::string& name, Offload offload = Offload::off, bool* offloading = nullptr);
 
 // The header before each packet of an offloading device.
 inline constexpr size_t kVnetHeader = 10;

@@ -131,7 +131,11 @@ void TunStack::start(const TunConfig& config, const std::string& stateDir) {
     _hijack.push_back(Hijack{h.address ? std::optional(tun::addressOf(*h.address)) : std::nullopt, h.port, h.udp, h.tcp});
   }
 
-  _fd = tun::openTunDevice(config.device, config.gso);
+  bool offloading = false;
+  const auto offload = !config.gsoSet ? tun::Offload::ifOffered : config.gso ? tun::Offload::on : tun::Offload::off;
+  _fd = tun::openTunDevice(config.device, offload, &offloading);
+  if (!offloading && offload == tun::Offload::ifOffered)
+    _log.info("the TUN device " + config.device + " carries packets one by one: the kernel offers it no offloads (gso)");
   tun::Netlink nl;
   const int index = nl.linkIndex(config.device);
   if (index == 0) throw tun::TunError("the TUN device " + config.device + " has no interface");
@@ -150,9 +154,9 @@ void TunStack::start(const TunConfig& config, const std::string& stateDir) {
                          socklen_t(config.congestion.size()));
   }
   _byPort.assign(65536, nullptr);
-  _header = config.gso ? tun::kVnetHeader : 0;
+  _header = offloading ? tun::kVnetHeader : 0;
   // Offloaded, a packet may be a whole 64 KiB segment train.
-  _buffer.resize(config.gso ? 65536 + _header : size_t(config.mtu) + 64);
+  _buffer.resize(offloading ? 65536 + _header : size_t(config.mtu) + 64);
   _device = std::make_unique<asio::posix::stream_descriptor>(_executor, _fd);
 
   if (config.autoRoute) {

@@ -7,6 +7,7 @@
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/kdf.h>
+#include <openssl/params.h>
 #include <openssl/rand.h>
 
 #include <algorithm>
@@ -25,11 +26,16 @@ namespace asio = boost::asio;
 
 namespace {
 
+// Fetched once: a cipher named by its legacy object is looked up again by each context set up
+// with it, which costs a connection more than its key derivation.
 const EVP_CIPHER* cipherOf(AeadKind kind) {
+  static EVP_CIPHER* const aes128 = EVP_CIPHER_fetch(nullptr, "AES-128-GCM", nullptr);
+  static EVP_CIPHER* const aes256 = EVP_CIPHER_fetch(nullptr, "AES-256-GCM", nullptr);
+  static EVP_CIPHER* const chacha = EVP_CIPHER_fetch(nullptr, "ChaCha20-Poly1305", nullptr);
   switch (kind) {
-    case AeadKind::aes128gcm: return EVP_aes_128_gcm();
-    case AeadKind::aes256gcm: return EVP_aes_256_gcm();
-    case AeadKind::chacha20poly1305: return EVP_chacha20_poly1305();
+    case AeadKind::aes128gcm: return aes128 ? aes128 : EVP_aes_128_gcm();
+    case AeadKind::aes256gcm: return aes256 ? aes256 : EVP_aes_256_gcm();
+    case AeadKind::chacha20poly1305: return chacha ? chacha : EVP_chacha20_poly1305();
   }
   return nullptr;
 }
@@ -129,16 +135,21 @@ std::string aeadMasterKey(AeadKind kind, std::string_view password) {
 }
 
 std::string hkdfSha1(std::string_view key, std::string_view salt, std::string_view info, size_t length) {
+  // The KDF fetched once; through EVP_PKEY each derivation would look it up and set up a key
+  // context first, several times the derivation's own cost.
+  static EVP_KDF* const hkdf = EVP_KDF_fetch(nullptr, "HKDF", nullptr);
   std::string out(length, '\0');
-  EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new_id(EVP_PKEY_HKDF, nullptr);
-  size_t outLength = length;
-  const bool ok = ctx && EVP_PKEY_derive_init(ctx) > 0 && EVP_PKEY_CTX_set_hkdf_md(ctx, EVP_sha1()) > 0 &&
-                  EVP_PKEY_CTX_set1_hkdf_salt(ctx, reinterpret_cast<const unsigned char*>(salt.data()), int(salt.size())) > 0 &&
-                  EVP_PKEY_CTX_set1_hkdf_key(ctx, reinterpret_cast<const unsigned char*>(key.data()), int(key.size())) > 0 &&
-                  EVP_PKEY_CTX_add1_hkdf_info(ctx, reinterpret_cast<const unsigned char*>(info.data()), int(info.size())) > 0 &&
-                  EVP_PKEY_derive(ctx, reinterpret_cast<unsigned char*>(out.data()), &outLength) > 0;
-  EVP_PKEY_CTX_free(ctx);
-  if (!ok || outLength != length) throw std::runtime_error("HKDF failed");
+  EVP_KDF_CTX* ctx = hkdf ? EVP_KDF_CTX_new(hkdf) : nullptr;
+  char digest[] = "SHA1";
+  const OSSL_PARAM params[] = {
+      OSSL_PARAM_construct_utf8_string("digest", digest, 0),
+      OSSL_PARAM_construct_octet_string("key", const_cast<char*>(key.data()), key.size()),
+      OSSL_PARAM_construct_octet_string("salt", const_cast<char*>(salt.data()), salt.size()),
+      OSSL_PARAM_construct_octet_string("info", const_cast<char*>(info.data()), info.size()),
+      OSSL_PARAM_construct_end()};
+  const bool ok = ctx && EVP_KDF_derive(ctx, reinterpret_cast<unsigned char*>(out.data()), length, params) > 0;
+  EVP_KDF_CTX_free(ctx);
+  if (!ok) throw std::runtime_error("HKDF failed");
   return out;
 }
 

@@ -333,7 +333,17 @@ void VmessStream::sealChunk(const uint8_t* in, size_t n) {
     std::memcpy(o + 2, in, n);
   }
   ++_up.count;
-  if (padding) RAND_bytes(o + 2 + sealed, padding);
+  if (padding) std::memcpy(o + 2 + sealed, paddingBytes(padding), padding);
+}
+
+const uint8_t* VmessStream::paddingBytes(size_t n) {
+  if (_paddingAt + n > _padding.size()) {
+    if (RAND_bytes(_padding.data(), int(_padding.size())) != 1) throw std::runtime_error("no random bytes");
+    _paddingAt = 0;
+  }
+  const uint8_t* bytes = _padding.data() + _paddingAt;
+  _paddingAt += n;
+  return bytes;
 }
 
 asio::awaitable<void> VmessStream::writeAll(asio::const_buffer bytes) {
@@ -381,9 +391,9 @@ asio::awaitable<void> VmessStream::readResponseHeader() {
   _headerRead = true;
 }
 
-asio::awaitable<bool> VmessStream::nextChunk() {
+asio::awaitable<std::optional<size_t>> VmessStream::nextChunk(uint8_t* direct, size_t room) {
   if (!_headerRead) co_await readResponseHeader();
-  if (_ended || !co_await fill(2)) co_return false;
+  if (_ended || !co_await fill(2)) co_return std::nullopt;
   const uint16_t padding = _request.globalPadding ? uint16_t(_down.next16() % 64) : 0;
   const uint16_t mask = _down.next16();
   const size_t length = (size_t(_in[_inStart]) << 8 | _in[_inStart + 1]) ^ mask;
@@ -392,28 +402,36 @@ asio::awaitable<bool> VmessStream::nextChunk() {
   if (length < overhead) throw corrupt();
   if (length == overhead) {
     _ended = true;
-    co_return false;
+    co_return std::nullopt;
   }
   if (!co_await fill(length)) throw corrupt();
   const size_t plain = length - overhead;
-  _plain.resize(plain);
-  _plainStart = 0;
+  // Straight into the reader's buffer when it takes the whole chunk: no copy through _plain.
+  const bool straight = direct && plain <= room;
+  if (!straight) {
+    _plain.resize(plain);
+    _plainStart = 0;
+  }
+  uint8_t* out = straight ? direct : _plain.data();
   if (_down.cipher) {
     uint8_t nonce[12];
     _down.nonce(nonce);
     _down.cipher->setNonce(nonce);
-    if (!_down.cipher->open(_in.data() + _inStart, plain, _plain.data())) throw corrupt();
+    if (!_down.cipher->open(_in.data() + _inStart, plain, out)) throw corrupt();
   } else {
-    std::memcpy(_plain.data(), _in.data() + _inStart, plain);
+    std::memcpy(out, _in.data() + _inStart, plain);
   }
   ++_down.count;
   _inStart += length;
-  co_return true;
+  co_return straight ? plain : 0;
 }
 
 asio::awaitable<size_t> VmessStream::readSome(asio::mutable_buffer into) {
-  while (_plainStart == _plain.size())
-    if (!co_await nextChunk()) throw boost::system::system_error(asio::error::eof);
+  while (_plainStart == _plain.size()) {
+    const std::optional<size_t> straight = co_await nextChunk(static_cast<uint8_t*>(into.data()), into.size());
+    if (!straight) throw boost::system::system_error(asio::error::eof);
+    if (*straight) co_return *straight;
+  }
   const size_t n = std::min(into.size(), _plain.size() - _plainStart);
   std::memcpy(into.data(), _plain.data() + _plainStart, n);
   _plainStart += n;

@@ -97,11 +97,14 @@ private:
   void setUp(Direction& d, std::string_view key, std::string_view iv, bool encrypt);
   // Appends one chunk holding n bytes (n may be 0: the end).
   void sealChunk(const uint8_t* in, size_t n);
+  // `n` (at most 63) random bytes for a chunk's padding, drawn from a pool filled in bulk.
+  const uint8_t* paddingBytes(size_t n);
   // Reads until `n` bytes are buffered; false at the inner stream's end.
   boost::asio::awaitable<bool> fill(size_t n);
   boost::asio::awaitable<void> readResponseHeader();
-  // The next chunk's plaintext into _plain; false at the end of the stream.
-  boost::asio::awaitable<bool> nextChunk();
+  // Opens the next chunk: into `direct` when its plaintext fits in `room` bytes (the count
+  // returned), else into _plain (0 returned); none at the end of the stream.
+  boost::asio::awaitable<std::optional<size_t>> nextChunk(uint8_t* direct = nullptr, size_t room = 0);
 
   Stream& _inner;
   Request _request;
@@ -111,9 +114,26 @@ private:
   Direction _up, _down;
   std::vector<uint8_t> _in;
   size_t _inStart = 0, _inEnd = 0;
-  std::vector<uint8_t> _plain;
+  // Grown without being zeroed first: every byte is written before it goes out.
+  template <typename T>
+  struct Uninitialised : std::allocator<T> {
+    template <typename U>
+    struct rebind {
+      using other = Uninitialised<U>;
+    };
+    template <typename U>
+    void construct(U* p) noexcept {
+      ::new (static_cast<void*>(p)) U;
+    }
+    template <typename U, typename... A>
+    void construct(U* p, A&&... args) {
+      ::new (static_cast<void*>(p)) U(std::forward<A>(args)...);
+    }
+  };
+  std::vector<uint8_t, Uninitialised<uint8_t>> _plain, _out;
   size_t _plainStart = 0;
-  std::vector<uint8_t> _out;
+  std::array<uint8_t, 4096> _padding{};
+  size_t _paddingAt = sizeof _padding;  // the pool's unused bytes start here
 };
 
 }  // namespace vmess
