@@ -177,7 +177,9 @@ std::string NetnsLab::in(const std::string& ns, const std::function<std::string(
   std::string text;
   char buffer[65536];
   pollfd p{out[0], POLLIN, 0};
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  // A bound, not a wait: the work may start a core, which under the sanitizers on a loaded
+  // machine takes several seconds before it answers.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
   while (std::chrono::steady_clock::now() < deadline && poll(&p, 1, 200) >= 0) {
     if (!(p.revents & (POLLIN | POLLHUP))) continue;
     const ssize_t n = read(out[0], buffer, sizeof buffer);

@@ -63,7 +63,7 @@ asio::awaitable<std::unique_ptr<Stream>> dialSsh(tcp::socket& socket, const Prox
   socket.close(ec);
   const int fd = theirs.release(ec);
   if (!ec) socket.assign(tcp::v4(), fd, ec);
-  if (ec) throw DialError(proxy.type + " upstream " + proxy.name + ": " + ec.message(), "other");
+  if (ec) throw DialError(proxy.type + " upstream " + proxy.name + ": " + ec.message(), DialCause::other);
   co_return nullptr;
 }
 

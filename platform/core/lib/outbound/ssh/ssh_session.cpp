@@ -181,7 +181,7 @@ asio::awaitable<void> Session::start() {
     int fd = ::dup(_socket.native_handle());
     if (fd < 0 || ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK) != 0) {
       if (fd >= 0) ::close(fd);
-      throw DialError(failure("no descriptor"), "other");
+      throw DialError(failure("no descriptor"), DialCause::other);
     }
     const bool no = false;
     const int quiet = SSH_LOG_NOLOG;
@@ -195,7 +195,7 @@ asio::awaitable<void> Session::start() {
     if (!_proxy.username.empty()) ssh_options_set(_ssh, SSH_OPTIONS_USER, _proxy.username.c_str());
     const std::string algorithms = hostKeyAlgorithms(_proxy);
     if (!algorithms.empty() && ssh_options_set(_ssh, SSH_OPTIONS_HOSTKEYS, algorithms.c_str()) != SSH_OK)
-      throw DialError(failure("host-key-algorithms \"" + algorithms + "\" are not spoken"), "other");
+      throw DialError(failure("host-key-algorithms \"" + algorithms + "\" are not spoken"), DialCause::other);
     ssh_set_blocking(_ssh, 0);
     int rc;
     while ((rc = ssh_connect(_ssh)) == SSH_AGAIN) co_await waitSocket();
@@ -203,7 +203,7 @@ asio::awaitable<void> Session::start() {
     checkHostKey();
     co_await login();
     _event = ssh_event_new();
-    if (!_event || ssh_event_add_session(_event, _ssh) != SSH_OK) throw DialError(failure("no event"), "other");
+    if (!_event || ssh_event_add_session(_event, _ssh) != SSH_OK) throw DialError(failure("no event"), DialCause::other);
     _state = State::up;
   } catch (const DialError& e) {
     fail(e.what());
@@ -243,7 +243,8 @@ void Session::checkHostKey() {
     ssh_clean_pubkey_hash(&hash);
   }
   const char* type = ssh_key_type_to_char(ssh_key_type(key.get()));
-  throw DialError(_proxy.type + " upstream " + _proxy.name + ": host key mismatch: got " + (type ? type : "?") + " " + fingerprint);
+  throw DialError(_proxy.type + " upstream " + _proxy.name + ": host key mismatch: got " + (type ? type : "?") + " " + fingerprint,
+                  DialCause::certificate);
 }
 
 asio::awaitable<void> Session::login() {
@@ -256,7 +257,7 @@ asio::awaitable<void> Session::login() {
               : ssh_pki_import_privkey_file(_proxy.privateKey.c_str(), passphrase, nullptr, nullptr, &loaded)) != SSH_OK)
       throw DialError(_proxy.type + " upstream " + _proxy.name + ": the private key" + (text ? "" : " file") + " cannot be read" +
                           (passphrase ? " with its private-key-passphrase" : ""),
-                      "other");
+                      DialCause::other);
     const Key key(loaded);
     while ((rc = ssh_userauth_publickey(_ssh, nullptr, key.get())) == SSH_AUTH_AGAIN) co_await waitSocket();
     if (rc == SSH_AUTH_ERROR) throw DialError(failure("publickey login"));
@@ -266,7 +267,8 @@ asio::awaitable<void> Session::login() {
     if (rc == SSH_AUTH_ERROR) throw DialError(failure("password login"));
   }
   if (rc != SSH_AUTH_SUCCESS)
-    throw DialError(_proxy.type + " upstream " + _proxy.name + ": Permission denied (" + methodsText(ssh_userauth_list(_ssh, nullptr)) + ")");
+    throw DialError(_proxy.type + " upstream " + _proxy.name + ": Permission denied (" + methodsText(ssh_userauth_list(_ssh, nullptr)) + ")",
+                    DialCause::badId);
 }
 
 asio::awaitable<void> Session::open(const std::string& host, uint16_t port, asio::local::stream_protocol::socket bridge) {

@@ -191,13 +191,14 @@ asio::awaitable<void> Device::ready(const asio::ip::address& destination, const 
   auto keep = shared_from_this();
   co_await resolvePeers(who);
   Peer* peer = route(destination);
-  if (!peer) throw DialError("wireguard " + who + ": no peer's allowed-ips holds " + destination.to_string(), "unreachable");
+  if (!peer) throw DialError("wireguard " + who + ": no peer's allowed-ips holds " + destination.to_string(), DialCause::unreachable);
   if (peer->usable(peer->current, nowMs())) co_return;
   startHandshake(*peer);
   boost::system::error_code ec;
   while (peer->handshaking) co_await peer->signal.async_wait(asio::redirect_error(asio::use_awaitable, ec));
   if (!peer->usable(peer->current, nowMs()))
-    throw DialError("wireguard " + who + ": " + (peer->failure.empty() ? std::string("no keys") : peer->failure));
+    throw DialError("wireguard " + who + ": " + (peer->failure.empty() ? std::string("no keys") : peer->failure),
+                    peer->failure.starts_with("no handshake response") ? DialCause::handshakeTimeout : DialCause::handshake);
 }
 
 void Device::output(std::string_view packet) {

@@ -80,7 +80,7 @@ class Clock {
 public:
   static Clock& attach(const asio::any_io_executor& executor) {
     std::string why;
-    if (!openLwip(&why)) throw DialError("the TCP/IP stack (lwIP) cannot be opened: " + why, "other");
+    if (!openLwip(&why)) throw DialError("the TCP/IP stack (lwIP) cannot be opened: " + why, DialCause::other);
     static bool initialised = false;
     if (!initialised) lw().lwip_init();
     initialised = true;
@@ -223,7 +223,7 @@ public:
 
   asio::awaitable<void> connect(const asio::ip::address& to, uint16_t port, const std::string& what) {
     _pcb = lw().tcp_new_ip_type(to.is_v6() ? IPADDR_TYPE_V6 : IPADDR_TYPE_V4);
-    if (!_pcb) throw DialError("connect to " + what + " through the tunnel: out of memory", "other");
+    if (!_pcb) throw DialError("connect to " + what + " through the tunnel: out of memory", DialCause::other);
     _self = shared_from_this();
     lw().tcp_bind_netif(_pcb, &_s.nif);
     lw().tcp_bind(_pcb, to.is_v6() ? &_s.v6 : &_s.v4, 0);
@@ -242,7 +242,7 @@ public:
     _s.clock().kick();
     if (started != ERR_OK) {
       finish();
-      throw DialError("connect to " + what + " through the tunnel: " + lwip_strerr(started), "unreachable");
+      throw DialError("connect to " + what + " through the tunnel: " + lwip_strerr(started), DialCause::unreachable);
     }
     // Keeps the frame's owner alive across the wait without a cycle past it.
     auto keep = shared_from_this();
@@ -252,7 +252,7 @@ public:
       const bool refused = _error == ERR_RST;
       finish();
       throw DialError("connect to " + what + " through the tunnel: " + (refused ? "connection refused" : "no answer"),
-                      refused ? "refused" : "timeout");
+                      refused ? DialCause::refused : DialCause::timeout);
     }
     lw().tcp_recv(_pcb, [](void* arg, tcp_pcb*, pbuf* p, err_t) { return static_cast<TcpBridge*>(arg)->received(p); });
     lw().tcp_sent(_pcb, [](void* arg, tcp_pcb*, u16_t) -> err_t {
@@ -266,7 +266,7 @@ public:
     int fds[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) {
       finish();
-      throw DialError("connect through the tunnel: " + std::string(std::strerror(errno)), "other");
+      throw DialError("connect through the tunnel: " + std::string(std::strerror(errno)), DialCause::other);
     }
     boost::system::error_code ec;
     _peer.assign(Local(), fds[1], ec);
@@ -274,7 +274,7 @@ public:
     if (ec) {
       ::close(fds[0]);
       finish();
-      throw DialError("connect through the tunnel: " + ec.message(), "other");
+      throw DialError("connect through the tunnel: " + ec.message(), DialCause::other);
     }
     pumpUp();
   }
@@ -388,7 +388,7 @@ public:
   LwipUdp(StackInterface::Impl& s, std::shared_ptr<void> hold) : _s(s), _hold(std::move(hold)), _signal(s.executor) {
     // Both families from one port; the source is the interface's address of the destination's.
     _pcb = lw().udp_new_ip_type(IPADDR_TYPE_ANY);
-    if (!_pcb) throw DialError("UDP through the tunnel: out of memory", "other");
+    if (!_pcb) throw DialError("UDP through the tunnel: out of memory", DialCause::other);
     lw().udp_bind_netif(_pcb, &s.nif);
     const ip_addr_t any = IPADDR_ANY_TYPE_INIT;
     lw().udp_bind(_pcb, &any, 0);
@@ -453,7 +453,7 @@ private:
 asio::awaitable<void> StackInterface::connect(tcp::socket& socket, const asio::ip::address& to, uint16_t port, std::shared_ptr<void> hold,
                                               const std::string& what) {
   if (to.is_v6() ? !_impl->hasV6 : !_impl->hasV4)
-    throw DialError("connect to " + what + ": the tunnel has no " + (to.is_v6() ? "ipv6" : "ip") + " address", "unreachable");
+    throw DialError("connect to " + what + ": the tunnel has no " + (to.is_v6() ? "ipv6" : "ip") + " address", DialCause::unreachable);
   auto bridge = std::make_shared<TcpBridge>(*_impl, std::move(hold));
   co_await bridge->connect(to, port, what);
   bridge->attach(socket);

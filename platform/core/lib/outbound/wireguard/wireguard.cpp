@@ -186,12 +186,12 @@ asio::awaitable<asio::ip::address> destinationOf(asio::any_io_executor executor,
   if (!ec) co_return literal;
   tcp::resolver resolver(executor);
   const auto results = co_await resolver.async_resolve(host, "0", asio::redirect_error(asio::use_awaitable, ec));
-  if (ec) throw DialError("resolve " + host + ": " + ec.message(), "dns");
+  if (ec) throw DialError("resolve " + host + ": " + ec.message(), DialCause::dns);
   for (const auto& r : results) {
     const auto a = r.endpoint().address();
     if (a.is_v4() ? bool(s.ip) : bool(s.ipv6)) co_return a;
   }
-  throw DialError("resolve " + host + ": no address of the tunnel's families", "dns");
+  throw DialError("resolve " + host + ": no address of the tunnel's families", DialCause::dns);
 }
 
 asio::awaitable<std::unique_ptr<Stream>> dialWireguard(tcp::socket& socket, const ProxyDef& proxy, const std::string& host, uint16_t port) {
