@@ -431,17 +431,22 @@ asio::awaitable<void> Session::pump(bool up, bool answerHead) {
     // A VMess or VLESS server that does not know the user answers nothing and closes (or
     // resets): an end on the upstream's side before it answered the stream's opening.
     const bool ours = ec == asio::error::operation_aborted || ec == asio::error::bad_descriptor;
-    if (atRemote && !ours && conn->tunnel && conn->tunnel->awaitingAnswer() && !refusalTold.exchange(true)) handshakeRefused(e.what());
+    if (atRemote && !ours && conn->tunnel && conn->tunnel->awaitingAnswer() && !refusalTold.exchange(true)) {
+      // A bare socket error (no layer's own words before it) is explained by the kind's hint.
+      const bool bare = std::string(e.what()) == ec.message();
+      handshakeRefused(e.what(), bare ? conn->tunnel->refusalHint() : std::string());
+    }
   }
   halfEnded(up, ec);
 }
 
-void Session::handshakeRefused(const std::string& why) {
+void Session::handshakeRefused(const std::string& why, const std::string& hint) {
   // The record and the log belong to the tracker's loop; this may be a relaying one.
-  asio::post(tracker.executor(), [self = shared_from_this(), why] {
+  asio::post(tracker.executor(), [self = shared_from_this(), why, hint] {
     Connection& c = *self->conn;
     const std::string proxy = c.chains.empty() ? std::string() : c.chains.front();
-    self->tracker.fail(c, {wireKind(DialCause::badId), proxy + " refused the handshake: it does not know the id, or the clocks differ (" + why + ")"});
+    self->tracker.fail(c, {wireKind(DialCause::badId),
+                           proxy + " refused the handshake: " + (hint.empty() ? why : hint + " (" + why + ")")});
     const std::string host = c.host.empty() ? c.destinationIP : c.host;
     self->log.warning(self->describe(host, uint16_t(std::strtoul(c.destinationPort.c_str(), nullptr, 10))) + " via " + proxy +
                       " failed: " + c.failure->message);

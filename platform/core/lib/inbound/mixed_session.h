@@ -178,7 +178,8 @@ struct Session : std::enable_shared_from_this<Session> {
   void halfEnded(bool up, const boost::system::error_code& code);
   // The upstream refused the tunnel's handshake: the record's failure and a log line, both
   // naming the proxy.
-  void handshakeRefused(const std::string& why);
+  // `hint`: what the upstream's kind says such an end means, when the error says no more itself.
+  void handshakeRefused(const std::string& why, const std::string& hint);
 
   // Relays both ways, each on its own coroutine; returns once they run. `early` holds client
   // bytes that arrived with the request. `answerHead`: a plain HTTP request's, whose answer

@@ -53,6 +53,7 @@ public:
   void shutdownSend() override { top().shutdownSend(); }
   bool portable() const override;
   bool awaitingAnswer() const override { return !_layers.empty() && _layers.back()->awaitingAnswer(); }
+  std::string refusalHint() const override { return _layers.empty() ? std::string() : _layers.back()->refusalHint(); }
 
 private:
   std::vector<std::unique_ptr<Stream>> _layers;

@@ -10,6 +10,7 @@
 #include <boost/asio/buffer.hpp>
 
 #include <cstddef>
+#include <string>
 
 namespace ovplat::core {
 
@@ -34,6 +35,9 @@ public:
   // Whether the upstream has yet to answer the stream's opening (a VMess response header, a
   // VLESS answer): an end meanwhile is the server refusing the handshake.
   virtual bool awaitingAnswer() const { return false; }
+  // What a bare end or reset before that answer most likely means, in the user's terms (empty:
+  // nothing more than the error itself).
+  virtual std::string refusalHint() const { return {}; }
 };
 
 }  // namespace ovplat::core

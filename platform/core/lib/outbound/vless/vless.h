@@ -34,6 +34,7 @@ public:
   void shutdownSend() override { _inner.shutdownSend(); }
   bool portable() const override { return _inner.portable(); }
   bool awaitingAnswer() const override { return !_answered; }
+  std::string refusalHint() const override { return "it does not know the id"; }
 
   // The largest datagram v2ray relays back whole.
   static constexpr size_t kMaxDatagram = 2046;

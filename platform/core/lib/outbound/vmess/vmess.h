@@ -69,6 +69,7 @@ public:
   void shutdownSend() override { _inner.shutdownSend(); }
   bool portable() const override { return _inner.portable(); }
   bool awaitingAnswer() const override { return !_headerRead; }
+  std::string refusalHint() const override { return "it does not know the id, or the clocks differ"; }
 
   // UDP (command 2): a datagram is one chunk each way. The largest v2ray relays back whole.
   static constexpr size_t kMaxDatagram = 1967;
