@@ -235,8 +235,8 @@ def story_of(session, program, story, started, upstreams, base):
     rows = eventually(lambda: (lambda found: len(found) >= len(NAMES) + 1 and found)(rows_of(window, sink)), 30,
                       f"a row of {sink} for every request to the sink")
     session.step("requests")
-    # The upstream's refusal reaches the core as a failed proxy handshake.
-    failed = text("failureHandshake")
+    # The SOCKS5 upstream's refusal (its reply 5) reaches the core as a refused connection.
+    failed = text("failureRefused")
     for _ in str(sink_port(base)):
         keys._key("BackSpace")
     keys.type(str(nowhere))
