@@ -30,9 +30,11 @@ TEST(ControlProcess, CallsAfterALargeProxyListAreAnsweredBeforeItAndDoNotChangeI
   core.result("config.setup", {{"base", {{"path", dir.write("profile.yaml", largeProfile(kProxies, kGroups))}, {"overlay", ""}}},
                                {"selected-map", Json::object()}, {"options", Json::object()}});
 
-  const std::string listed = core.send("proxy.list");
-  const std::string selected = core.send("proxy.select", {{"group-name", "Pick"}, {"proxy-name", "p1"}});
-  const std::string counted = core.send("connection.count");
+  // In one write: sent one by one, a loaded machine can hold this process between the sends
+  // long enough for the list to be written before the next call arrives.
+  const std::vector<std::string> ids = core.sendTogether(
+      {{"proxy.list", nullptr}, {"proxy.select", {{"group-name", "Pick"}, {"proxy-name", "p1"}}}, {"connection.count", nullptr}});
+  const std::string &listed = ids[0], &selected = ids[1], &counted = ids[2];
   std::vector<Json> replies;
   for (int i = 0; i < 3; ++i) replies.push_back(core.nextReply("the three calls"));
   ASSERT_EQ(replies[0]["id"], selected);

@@ -85,13 +85,22 @@ void CoreProcess::readFrames() {
 }
 
 std::string CoreProcess::send(const std::string& method, const Json& arguments) {
-  const std::string id = std::to_string(++_next);
-  Json call = {{"id", id}, {"method", method}};
-  if (!arguments.is_null()) call["arguments"] = arguments;
-  const std::string body = call.dump();
-  const uint32_t n = uint32_t(body.size());
-  sendAll(_fd, std::string{char(n & 0xff), char(n >> 8 & 0xff), char(n >> 16 & 0xff), char(n >> 24 & 0xff)} + body);
-  return id;
+  return sendTogether({{method, arguments}}).front();
+}
+
+std::vector<std::string> CoreProcess::sendTogether(const std::vector<std::pair<std::string, Json>>& calls) {
+  std::vector<std::string> ids;
+  std::string frames;
+  for (const auto& [method, arguments] : calls) {
+    ids.push_back(std::to_string(++_next));
+    Json call = {{"id", ids.back()}, {"method", method}};
+    if (!arguments.is_null()) call["arguments"] = arguments;
+    const std::string body = call.dump();
+    const uint32_t n = uint32_t(body.size());
+    frames += std::string{char(n & 0xff), char(n >> 8 & 0xff), char(n >> 16 & 0xff), char(n >> 24 & 0xff)} + body;
+  }
+  sendAll(_fd, frames);
+  return ids;
 }
 
 Json CoreProcess::nextReply(const std::string& awaited) {

@@ -30,6 +30,8 @@ public:
   Json result(const std::string& method, const Json& arguments = nullptr);
   // Sends a call without waiting: its id. nextReply gives the replies in the order they came.
   std::string send(const std::string& method, const Json& arguments = nullptr);
+  // Sends the calls {method, arguments} in one write, so the core reads them together: their ids.
+  std::vector<std::string> sendTogether(const std::vector<std::pair<std::string, Json>>& calls);
   Json nextReply(const std::string& awaited = "a call");
   // core.init, config.setup with `profile` on mixed port `port`, listener.start.
   void serve(const std::string& profile, uint16_t port);
