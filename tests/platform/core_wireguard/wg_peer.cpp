@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -114,6 +115,9 @@ WgPeer::WgPeer(const std::string& clientPublicKey, const std::string& presharedK
   const int ns = openNamespace(_ns);
   const pid_t pid = fork();
   if (pid == 0) {
+    // Ends with the test: a test that aborts (a sanitizer's report) leaves no server holding its
+    // output open, which would keep the test runner waiting.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
     close(ready[0]);
     if (setns(ns, CLONE_NEWNET) != 0) _exit(2);
     serve(ready[1], bytes);
@@ -172,6 +176,7 @@ pid_t WgPeer::spawn(const std::vector<std::string>& argv, const std::string& log
   args.push_back(nullptr);
   const pid_t pid = fork();
   if (pid == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
     const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     dup2(out, 1);
     dup2(out, 2);

@@ -74,12 +74,23 @@ std::map<std::string, std::weak_ptr<Device>>& openDevices() {
 
 void setHandshakeAttemptTime(std::chrono::milliseconds time) { gAttemptTime = time; }
 
+namespace {
+
+// The address's bytes in network order: 4 for IPv4, 16 for IPv6.
+std::vector<uint8_t> bytesOf(const asio::ip::address& a) {
+  if (a.is_v4()) {
+    const auto b = a.to_v4().to_bytes();
+    return {b.begin(), b.end()};
+  }
+  const auto b = a.to_v6().to_bytes();
+  return {b.begin(), b.end()};
+}
+
+}  // namespace
+
 bool Cidr::contains(const asio::ip::address& a) const {
   if (a.is_v4() != network.is_v4()) return false;
-  const auto x = a.is_v4() ? std::vector<uint8_t>(a.to_v4().to_bytes().begin(), a.to_v4().to_bytes().end())
-                           : std::vector<uint8_t>(a.to_v6().to_bytes().begin(), a.to_v6().to_bytes().end());
-  const auto n = network.is_v4() ? std::vector<uint8_t>(network.to_v4().to_bytes().begin(), network.to_v4().to_bytes().end())
-                                 : std::vector<uint8_t>(network.to_v6().to_bytes().begin(), network.to_v6().to_bytes().end());
+  const std::vector<uint8_t> x = bytesOf(a), n = bytesOf(network);
   for (int bit = 0; bit < prefix; ++bit) {
     const uint8_t mask = uint8_t(0x80 >> (bit % 8));
     if ((x[bit / 8] & mask) != (n[bit / 8] & mask)) return false;
