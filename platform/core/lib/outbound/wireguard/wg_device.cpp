@@ -12,6 +12,7 @@
 #include <map>
 
 #include "platform/core/lib/outbound/outbound.h"
+#include "platform/core/lib/route/rules.h"
 #include "platform/core/lib/outbound/udp_outbound.h"
 #include "platform/core/lib/outbound/wireguard/wg_stack.h"
 #include "platform/core/lib/relay/socket_mark.h"
@@ -74,29 +75,7 @@ std::map<std::string, std::weak_ptr<Device>>& openDevices() {
 
 void setHandshakeAttemptTime(std::chrono::milliseconds time) { gAttemptTime = time; }
 
-namespace {
-
-// The address's bytes in network order: 4 for IPv4, 16 for IPv6.
-std::vector<uint8_t> bytesOf(const asio::ip::address& a) {
-  if (a.is_v4()) {
-    const auto b = a.to_v4().to_bytes();
-    return {b.begin(), b.end()};
-  }
-  const auto b = a.to_v6().to_bytes();
-  return {b.begin(), b.end()};
-}
-
-}  // namespace
-
-bool Cidr::contains(const asio::ip::address& a) const {
-  if (a.is_v4() != network.is_v4()) return false;
-  const std::vector<uint8_t> x = bytesOf(a), n = bytesOf(network);
-  for (int bit = 0; bit < prefix; ++bit) {
-    const uint8_t mask = uint8_t(0x80 >> (bit % 8));
-    if ((x[bit / 8] & mask) != (n[bit / 8] & mask)) return false;
-  }
-  return true;
-}
+bool Cidr::contains(const asio::ip::address& a) const { return inCidr(a, network, unsigned(prefix)); }
 
 struct Device::Peer {
   Peer(const asio::any_io_executor& executor, const PeerSettings& s, const Key& privateKey)
