@@ -36,19 +36,23 @@ std::string socksAddress(const std::string& host, uint16_t port) {
 }
 
 bool parseSocksAddress(std::string_view bytes, std::string& host, uint16_t& port, size_t& size) {
+  return parseAddress(bytes, kSocksAddressCodes, host, port, size);
+}
+
+bool parseAddress(std::string_view bytes, AddressCodes codes, std::string& host, uint16_t& port, size_t& size) {
   if (bytes.empty()) return false;
-  const uint8_t type = uint8_t(bytes[0]);
+  const char type = bytes[0];
   size_t length = 0;
-  if (type == 0x01) length = 4;
-  else if (type == 0x04) length = 16;
-  else if (type == 0x03 && bytes.size() > 1) length = 1 + uint8_t(bytes[1]);
+  if (type == codes.v4) length = 4;
+  else if (type == codes.v6) length = 16;
+  else if (type == codes.name && bytes.size() > 1) length = 1 + uint8_t(bytes[1]);
   else return false;
   if (bytes.size() < 1 + length + 2) return false;
-  if (type == 0x01) {
+  if (type == codes.v4) {
     boost::asio::ip::address_v4::bytes_type b;
     std::copy_n(bytes.begin() + 1, 4, b.begin());
     host = boost::asio::ip::address_v4(b).to_string();
-  } else if (type == 0x04) {
+  } else if (type == codes.v6) {
     boost::asio::ip::address_v6::bytes_type b;
     std::copy_n(bytes.begin() + 1, 16, b.begin());
     host = boost::asio::ip::address_v6(b).to_string();

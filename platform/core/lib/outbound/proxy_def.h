@@ -13,6 +13,7 @@
 namespace ovplat::core {
 
 struct WireguardSettings;  // outbound/wireguard
+struct TuicSettings;       // outbound/tuic
 
 struct ProxyDef {
   std::string name;
@@ -59,6 +60,7 @@ struct ProxyDef {
   std::vector<std::string> hostKeys, hostKeyAlgorithms;
   std::string dialerProxy;  // "dialer-proxy": the proxy or group its own connection goes through
   std::shared_ptr<const WireguardSettings> wireguard;  // its keys, read once
+  std::shared_ptr<const TuicSettings> tuic;            // its keys, read once
 };
 
 }  // namespace ovplat::core

@@ -3,6 +3,7 @@
 #include "platform/core/lib/outbound/kind.h"
 #include "platform/core/lib/outbound/link_parts.h"
 #include "platform/core/lib/outbound/proxy_check.h"
+#include "platform/core/lib/outbound/tuic/tuic_settings.h"
 
 namespace ovplat::core {
 
@@ -53,6 +54,8 @@ std::string encodeTuic(const Json& p) {
 
 extern const UpstreamKind kTuicKind{
     .name = "tuic",
+    .readKeys = readTuic,
+    .checkEntry = needServer,
     .checkDefinition = checkTuic,
     .schemes = {"tuic"},
     .readLink = decodeTuic,
