@@ -39,7 +39,7 @@ struct TuicServer {
       dup2(out[1], 1);
       close(out[0]);
       const std::string users = std::string(kUuid) + ":bench";
-      execl(OV_TUIC_SERVER, OV_TUIC_SERVER, "-users", users.c_str(), "-idle", "60s", static_cast<char*>(nullptr));
+      execl(OV_TUIC_SERVER_PATH, OV_TUIC_SERVER_PATH, "-users", users.c_str(), "-idle", "60s", static_cast<char*>(nullptr));
       _exit(127);
     }
     close(out[1]);

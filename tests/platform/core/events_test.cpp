@@ -193,15 +193,15 @@ TEST_F(CoreTest, ARouteTheCoreCannotCarryIsToldWithTheReason) {
     std::string reason;
   };
   const Case cases[] = {
-      {"hy", false, "unsupported kind \"hysteria2\" of proxy hy"},
+      {"hy", false, "unsupported kind \"hysteria\" of proxy hy"},
       {"RelayOverSs", false, "proxy s (ss) is not spoken as a later hop of a chain"},
-      {"RelayFromHy", false, "unsupported kind \"hysteria2\" of proxy hy"},
+      {"RelayFromHy", false, "unsupported kind \"hysteria\" of proxy hy"},
       {"h", true, "UDP through http proxy h is not supported"},
       {"noudp", true, "proxy noudp does not carry UDP (its \"udp\" is off)"},
       {"RelayToTrojan", true, "UDP through a chain ending in trojan proxy t is not spoken"},
   };
   setup("proxies:\n"
-        "  - {name: hy, type: hysteria2, server: 127.0.0.1, port: 1, password: p}\n"
+        "  - {name: hy, type: hysteria, server: 127.0.0.1, port: 1, auth-str: p}\n"
         "  - {name: t, type: trojan, server: 127.0.0.1, port: 1, password: p, udp: true}\n"
         "  - {name: s, type: ss, server: 127.0.0.1, port: 1, cipher: aes-128-gcm, password: p}\n"
         "  - {name: h, type: http, server: 127.0.0.1, port: 1}\n"

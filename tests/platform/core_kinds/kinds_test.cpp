@@ -201,7 +201,9 @@ TEST_F(CoreTest, WhatIsNotSpokenIsNamedAndFailsWithItsReason) {
   };
   const std::string uuid = "uuid: b831381d-6324-4d53-ad4f-8cda48b30811";
   const Case cases[] = {
-      {"hy", "{name: hy, type: hysteria2, server: 127.0.0.1, port: 1, password: p}", "unsupported kind \"hysteria2\" of proxy hy"},
+      {"hy", "{name: hy, type: hysteria, server: 127.0.0.1, port: 1, auth-str: p}", "unsupported kind \"hysteria\" of proxy hy"},
+      {"gecko", "{name: gecko, type: hysteria2, server: 127.0.0.1, port: 1, password: p, obfs: gecko, obfs-password: o}",
+       "proxy gecko: obfs gecko is not supported (only salamander)"},
       {"tu", "{name: tu, type: tuic, server: 127.0.0.1, port: 1, token: t}", "tuic token of proxy tu (version 4) is not spoken; only uuid and password"},
       {"wg", "{name: wg, type: wireguard, server: 127.0.0.1, port: 1, private-key: AQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQE=, "
              "public-key: CQAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA=, ip: 10.0.0.2, amnezia-wg-option: {jc: 4}}",

@@ -16,7 +16,7 @@ TuicServer::TuicServer(const ovcoretest::TempDir& dir, std::vector<std::string> 
   _log = dir.path + "/tuic-server-" + std::to_string(++serial) + ".log";
   int out[2];
   if (pipe(out) != 0) throw std::runtime_error("pipe");
-  std::vector<std::string> argv = {OV_TUIC_SERVER, "-users", std::string(kUuid) + ":" + kPassword};
+  std::vector<std::string> argv = {OV_TUIC_SERVER_PATH, "-users", std::string(kUuid) + ":" + kPassword};
   argv.insert(argv.end(), extra.begin(), extra.end());
   _pid = fork();
   if (_pid == 0) {

@@ -13,6 +13,7 @@
 namespace ovplat::core {
 
 struct WireguardSettings;  // outbound/wireguard
+struct Hysteria2Settings;  // outbound/hysteria2
 struct TuicSettings;       // outbound/tuic
 
 struct ProxyDef {
@@ -60,7 +61,10 @@ struct ProxyDef {
   std::vector<std::string> hostKeys, hostKeyAlgorithms;
   std::string dialerProxy;  // "dialer-proxy": the proxy or group its own connection goes through
   std::shared_ptr<const WireguardSettings> wireguard;  // its keys, read once
-  std::shared_ptr<const TuicSettings> tuic;            // its keys, read once
+  // QUIC kinds (quic/quic_proxy.h): the certificate's SHA-256 pin, roots as a PEM file or text
+  std::string fingerprint, ca, caStr;
+  std::shared_ptr<const Hysteria2Settings> hysteria2;
+  std::shared_ptr<const TuicSettings> tuic;  // its keys, read once
 };
 
 }  // namespace ovplat::core

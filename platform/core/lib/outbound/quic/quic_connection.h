@@ -36,6 +36,7 @@ namespace ovplat::core::quic {
 // How the server's certificate is checked.
 struct TlsCheck {
   std::string serverName;  // SNI and the name checked; an IP address is checked as one
+  bool sendName = true;     // false: no SNI, the name still checked
   bool skipVerify = false;  // no chain or name check (a fingerprint is still checked)
   std::vector<std::string> alpn;
   // SHA-256 of the leaf certificate's DER, hex (colons allowed); when set it is the check.

@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "platform/core/lib/outbound/outbound.h"
+#include "platform/core/lib/outbound/quic/quic_proxy.h"
 
 namespace ovplat::core::tuic {
 
@@ -38,9 +39,8 @@ quic::Options optionsOf(const ProxyDef& p) {
   o.kind = p.type;
   o.server = s.ip.empty() ? p.server : s.ip;
   o.ports = {p.port};
-  o.tls.serverName = s.disableSni ? std::string() : p.sni.empty() ? p.server : p.sni;
-  o.tls.skipVerify = p.skipCertVerify;
-  o.tls.alpn = p.alpn;
+  o.tls = quic::tlsCheckOf(p, {});
+  o.tls.sendName = !s.disableSni;
   o.congestion = s.congestion == TuicSettings::Congestion::reno  ? quic::Congestion::reno
                  : s.congestion == TuicSettings::Congestion::bbr ? quic::Congestion::bbr
                                                                  : quic::Congestion::cubic;

@@ -1,0 +1,105 @@
+#include "platform/core/lib/outbound/hysteria2/salamander.h"
+
+#include <cstring>
+
+#include <openssl/rand.h>
+
+namespace ovplat::core::hysteria2 {
+
+namespace {
+
+constexpr uint64_t kIv[8] = {0x6a09e667f3bcc908, 0xbb67ae8584caa73b, 0x3c6ef372fe94f82b, 0xa54ff53a5f1d36f1,
+                             0x510e527fade682d1, 0x9b05688c2b3e6c1f, 0x1f83d9abfb41bd6b, 0x5be0cd19137e2179};
+constexpr uint8_t kSigma[12][16] = {
+    {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}, {14, 10, 4, 8, 9, 15, 13, 6, 1, 12, 0, 2, 11, 7, 5, 3},
+    {11, 8, 12, 0, 5, 2, 15, 13, 10, 14, 3, 6, 7, 1, 9, 4}, {7, 9, 3, 1, 13, 12, 11, 14, 2, 6, 5, 10, 4, 0, 15, 8},
+    {9, 0, 5, 7, 2, 4, 10, 15, 14, 1, 11, 12, 6, 8, 3, 13}, {2, 12, 6, 10, 0, 11, 8, 3, 4, 13, 7, 5, 15, 14, 1, 9},
+    {12, 5, 1, 15, 14, 13, 4, 10, 0, 7, 6, 3, 9, 2, 8, 11}, {13, 11, 7, 14, 12, 1, 3, 9, 5, 0, 15, 4, 8, 6, 2, 10},
+    {6, 15, 14, 9, 11, 3, 0, 8, 12, 2, 13, 7, 1, 4, 10, 5}, {10, 2, 8, 4, 7, 6, 1, 5, 15, 11, 9, 14, 3, 12, 13, 0},
+    {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}, {14, 10, 4, 8, 9, 15, 13, 6, 1, 12, 0, 2, 11, 7, 5, 3}};
+
+uint64_t rotr(uint64_t x, int n) { return (x >> n) | (x << (64 - n)); }
+
+void compress(uint64_t h[8], const uint8_t block[128], uint64_t counter, bool last) {
+  uint64_t m[16], v[16];
+  for (int i = 0; i < 16; ++i) {
+    m[i] = 0;
+    for (int b = 7; b >= 0; --b) m[i] = (m[i] << 8) | block[i * 8 + b];
+  }
+  for (int i = 0; i < 8; ++i) {
+    v[i] = h[i];
+    v[i + 8] = kIv[i];
+  }
+  v[12] ^= counter;
+  if (last) v[14] = ~v[14];
+  auto g = [&](int a, int b, int c, int d, uint64_t x, uint64_t y) {
+    v[a] = v[a] + v[b] + x;
+    v[d] = rotr(v[d] ^ v[a], 32);
+    v[c] = v[c] + v[d];
+    v[b] = rotr(v[b] ^ v[c], 24);
+    v[a] = v[a] + v[b] + y;
+    v[d] = rotr(v[d] ^ v[a], 16);
+    v[c] = v[c] + v[d];
+    v[b] = rotr(v[b] ^ v[c], 63);
+  };
+  for (const auto& s : kSigma) {
+    g(0, 4, 8, 12, m[s[0]], m[s[1]]);
+    g(1, 5, 9, 13, m[s[2]], m[s[3]]);
+    g(2, 6, 10, 14, m[s[4]], m[s[5]]);
+    g(3, 7, 11, 15, m[s[6]], m[s[7]]);
+    g(0, 5, 10, 15, m[s[8]], m[s[9]]);
+    g(1, 6, 11, 12, m[s[10]], m[s[11]]);
+    g(2, 7, 8, 13, m[s[12]], m[s[13]]);
+    g(3, 4, 9, 14, m[s[14]], m[s[15]]);
+  }
+  for (int i = 0; i < 8; ++i) h[i] ^= v[i] ^ v[i + 8];
+}
+
+}  // namespace
+
+std::array<uint8_t, 32> blake2b256(std::string_view message) {
+  uint64_t h[8];
+  std::memcpy(h, kIv, sizeof h);
+  h[0] ^= 0x01010000 ^ 32;  // digest length 32, no key, fan-out and depth 1
+  uint8_t block[128];
+  size_t at = 0;
+  const auto* p = reinterpret_cast<const uint8_t*>(message.data());
+  // Every full block but the last is compressed as it comes; the last (even empty) is final.
+  while (message.size() - at > 128) {
+    compress(h, p + at, at + 128, false);
+    at += 128;
+  }
+  std::memset(block, 0, sizeof block);
+  std::memcpy(block, p + at, message.size() - at);
+  compress(h, block, message.size(), true);
+  std::array<uint8_t, 32> out;
+  for (int i = 0; i < 32; ++i) out[size_t(i)] = uint8_t(h[i / 8] >> (8 * (i % 8)));
+  return out;
+}
+
+void Salamander::apply(char* data, size_t n, const char* salt) const {
+  const auto key = blake2b256(_password + std::string(salt, 8));
+  for (size_t i = 0; i < n; ++i) data[i] = char(uint8_t(data[i]) ^ key[i % key.size()]);
+}
+
+std::string Salamander::sealWith(std::string_view payload, const std::array<uint8_t, 8>& salt) const {
+  std::string out(reinterpret_cast<const char*>(salt.data()), salt.size());
+  out += payload;
+  apply(out.data() + 8, payload.size(), out.data());
+  return out;
+}
+
+void Salamander::seal(std::string& datagram) {
+  std::array<uint8_t, 8> salt;
+  RAND_bytes(salt.data(), int(salt.size()));
+  datagram = sealWith(datagram, salt);
+}
+
+bool Salamander::open(std::string& datagram) {
+  if (datagram.size() < 8) return false;
+  apply(datagram.data() + 8, datagram.size() - 8, datagram.data());
+  datagram.erase(0, 8);
+  return true;
+}
+
+}  // namespace ovplat::core::hysteria2
