@@ -128,7 +128,8 @@ protected:
   // host:port's bytes through `proxy`: `up` sent while as many are read back from the echo.
   asio::awaitable<std::string> echoed(const ProxyDef& proxy, uint16_t port, const std::string& up) {
     asio::ip::tcp::socket socket(io);
-    std::unique_ptr<Stream> stream = co_await ovplat::core::dial(socket, &proxy, "127.0.0.1", port);
+    const std::string host = "127.0.0.1";
+    std::unique_ptr<Stream> stream = co_await ovplat::core::dial(socket, &proxy, host, port);
     co_return co_await exchange(*stream, up);
   }
 
@@ -157,7 +158,8 @@ protected:
   static asio::awaitable<std::pair<std::string, std::string>> roundTrip(UdpOutbound& udp, uint16_t port, const std::string& payload) {
     std::string answer(70000, '\0'), host;
     uint16_t from = 0;
-    co_await udp.send("127.0.0.1", port, asio::buffer(payload));
+    const std::string to = "127.0.0.1";
+    co_await udp.send(to, port, asio::buffer(payload));
     // A lost answer (on loopback, hardly) ends the association rather than hang the test.
     asio::steady_timer timeout(co_await asio::this_coro::executor, std::chrono::seconds(10));
     timeout.async_wait([&udp](boost::system::error_code ec) {
@@ -199,7 +201,10 @@ TEST_F(TuicTest, StreamsOfOneProxyShareItsConnection) {
   const ProxyDef proxy = proxyOf(server);
   std::vector<std::string> downs(8);
   run([&]() -> asio::awaitable<void> {
-    for (size_t i = 0; i < downs.size(); ++i) downs[i] = co_await echoed(proxy, echo.port(), pattern(4096, int(i)));
+    for (size_t i = 0; i < downs.size(); ++i) {
+      const std::string up = pattern(4096, int(i));
+      downs[i] = co_await echoed(proxy, echo.port(), up);
+    }
   });
   for (size_t i = 0; i < downs.size(); ++i) EXPECT_TRUE(downs[i] == pattern(4096, int(i))) << i;
   EXPECT_EQ(server.count("connection "), 1);
@@ -237,7 +242,8 @@ TEST_F(TuicTest, UdpInEachRelayModeWithFragments) {
   std::pair<std::string, std::string> answer;
   run([&]() -> asio::awaitable<void> {
     auto udp = co_await ovplat::core::openUdp(io.get_executor(), small);
-    answer = co_await roundTrip(*udp, udpEcho.port(), pattern(2000, 3));
+    const std::string payload = pattern(2000, 3);
+    answer = co_await roundTrip(*udp, udpEcho.port(), payload);
     udp->close();
   });
   EXPECT_TRUE(answer.first == pattern(2000, 3));
@@ -251,13 +257,15 @@ TEST_F(TuicTest, DissociateFreesTheAssociationAndTheNextOneUsesTheSameConnection
   std::pair<std::string, std::string> first, second;
   run([&]() -> asio::awaitable<void> {
     auto udp = co_await ovplat::core::openUdp(io.get_executor(), proxy);
-    first = co_await roundTrip(*udp, udpEcho.port(), "one");
+    const std::string payload = "one";
+    first = co_await roundTrip(*udp, udpEcho.port(), payload);
     udp->close();
   });
   ASSERT_TRUE(server.await("dissociate 0"));
   run([&]() -> asio::awaitable<void> {
     auto udp = co_await ovplat::core::openUdp(io.get_executor(), proxy);
-    second = co_await roundTrip(*udp, udpEcho.port(), "two");
+    const std::string payload = "two";
+    second = co_await roundTrip(*udp, udpEcho.port(), payload);
     udp->close();
   });
   EXPECT_EQ(first.first, "one");
@@ -288,7 +296,8 @@ TEST_F(TuicTest, ARefusedUserFailsWithTheServersCloseAndItsReason) {
     run([&]() -> asio::awaitable<void> {
       try {
         // Connect is not answered: the refusal comes as the connection's close, on the stream.
-        (void)co_await echoed(proxy, echo.port(), "hello");
+        const std::string up = "hello";
+        (void)co_await echoed(proxy, echo.port(), up);
       } catch (const std::exception& e) {
         failure = e.what();
       }
@@ -301,8 +310,9 @@ TEST_F(TuicTest, ARefusedUserFailsWithTheServersCloseAndItsReason) {
     run([&]() -> asio::awaitable<void> {
       asio::ip::tcp::socket socket(io);
       try {
-        auto stream = co_await ovplat::core::dial(socket, &proxy, "127.0.0.1", echo.port());
-        (void)co_await exchange(*stream, "x");
+        const std::string host = "127.0.0.1", up = "x";
+        auto stream = co_await ovplat::core::dial(socket, &proxy, host, echo.port());
+        (void)co_await exchange(*stream, up);
       } catch (const std::exception& e) {
         again = e.what();
       }
@@ -320,10 +330,11 @@ TEST_F(TuicTest, HeartbeatsKeepAQuietRelayAlive) {
   std::string before, after;
   run([&]() -> asio::awaitable<void> {
     asio::ip::tcp::socket socket(io);
-    auto stream = co_await ovplat::core::dial(socket, &proxy, "127.0.0.1", echo.port());
-    before = co_await exchange(*stream, "before");
+    const std::string host = "127.0.0.1", one = "before", two = "after";
+    auto stream = co_await ovplat::core::dial(socket, &proxy, host, echo.port());
+    before = co_await exchange(*stream, one);
     co_await pause(std::chrono::milliseconds(3500));
-    after = co_await exchange(*stream, "after");
+    after = co_await exchange(*stream, two);
   });
   EXPECT_EQ(before, "before");
   EXPECT_EQ(after, "after");
@@ -334,13 +345,17 @@ TEST_F(TuicTest, AnIdleConnectionIsClosedByTheServerAndTheNextDialMakesANewOne) 
   TuicServer server(dir);  // its idle close: 10 s
   const ProxyDef proxy = proxyOf(server);
   std::string first, second;
-  run([&]() -> asio::awaitable<void> { first = co_await echoed(proxy, echo.port(), "first"); });
+  run([&]() -> asio::awaitable<void> {
+    const std::string up = "first";
+    first = co_await echoed(proxy, echo.port(), up);
+  });
   // No relay: no heartbeats, so the server ends the connection.
   ASSERT_TRUE(server.await("idle timeout", 1, std::chrono::seconds(40)));
   run([&]() -> asio::awaitable<void> {
     // The close reaches the client's loop, which is running.
     co_await pause(std::chrono::milliseconds(200));
-    second = co_await echoed(proxy, echo.port(), "second");
+    const std::string up = "second";
+    second = co_await echoed(proxy, echo.port(), up);
   });
   EXPECT_EQ(first, "first");
   EXPECT_EQ(second, "second");

@@ -26,13 +26,15 @@ using definition::needs;
 
 bool tuicDialable(const ProxyDef& p, std::string* reason) {
   if (p.tuic && !p.tuic->legacyToken) return true;
-  if (reason) *reason = "tuic token of proxy " + p.name + " (version 4) is not spoken; only uuid and password";
+  if (reason && p.tuic) *reason = "tuic token of proxy " + p.name + " (version 4) is not spoken; only uuid and password";
+  else if (reason) *reason = "tuic proxy " + p.name + " was not read from a configuration";
   return false;
 }
 
 // The socket stays unopened: the connection's bytes go over the QUIC stream returned.
 asio::awaitable<std::unique_ptr<Stream>> dialTuic(tcp::socket& socket, const ProxyDef& proxy, const std::string& host, uint16_t port) {
-  co_return co_await tuic::Session::of(socket.get_executor(), proxy)->connect(host, port);
+  const auto session = tuic::Session::of(socket.get_executor(), proxy);
+  co_return co_await session->connect(host, port);
 }
 
 // One association: its ID on the proxy's session, answers as the session hands them over.

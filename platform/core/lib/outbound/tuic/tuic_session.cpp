@@ -285,7 +285,9 @@ asio::awaitable<void> Session::send(Inbox& inbox, const std::string& host, uint1
     for (const std::string& part : parts) _connection->sendDatagram(part);
     co_return;
   }
-  co_await sendOnStream(encode(Packet{inbox.assoc, id, 1, 0, host, port, std::string(payload)}));
+  // Built before the co_await: GCC 12 mishandles a temporary in a co_await's operands.
+  std::string command = encode(Packet{inbox.assoc, id, 1, 0, host, port, std::string(payload)});
+  co_await sendOnStream(std::move(command));
 }
 
 void Session::dissociate(const std::shared_ptr<Inbox>& inbox) {
