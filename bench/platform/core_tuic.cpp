@@ -38,6 +38,8 @@ struct TuicServer {
     if (pid == 0) {
       dup2(out[1], 1);
       close(out[0]);
+      // Its event lines are not the benchmark's output.
+      if (!freopen("/dev/null", "w", stderr)) _exit(127);
       const std::string users = std::string(kUuid) + ":bench";
       execl(OV_TUIC_SERVER_PATH, OV_TUIC_SERVER_PATH, "-users", users.c_str(), "-idle", "60s", static_cast<char*>(nullptr));
       _exit(127);

@@ -20,6 +20,7 @@
 #include <optional>
 #include <thread>
 
+#include "core_fixture.h"
 #include "harness.h"
 #include "platform/core/lib/config/config.h"
 #include "platform/core/lib/config/config_error.h"
@@ -33,6 +34,7 @@ namespace asio = boost::asio;
 using namespace ovtuictest;
 using ovcoretest::EchoServer;
 using ovcoretest::TempDir;
+using ovcoretest::Json;
 using ovplat::core::DialError;
 using ovplat::core::ProxyDef;
 using ovplat::core::Stream;
@@ -320,6 +322,32 @@ TEST_F(TuicTest, ARefusedUserFailsWithTheServersCloseAndItsReason) {
     EXPECT_NE(again.find("authentication failed"), std::string::npos) << again;
   }
   EXPECT_EQ(server.count("authentication failed"), 4);
+  EXPECT_EQ(server.count("connect 127.0.0.1"), 0);
+}
+
+// Through the core's mixed port: the refused connection's record and log line carry the
+// server's close.
+using TuicCoreTest = ovcoretest::CoreTest;
+
+TEST_F(TuicCoreTest, ARefusedUserIsTheConnectionsFailure) {
+  TuicServer server(dir);
+  EchoServer target;
+  pipe.result("log.start");
+  setup("proxies:\n  - {name: tu, type: tuic, server: 127.0.0.1, port: " + std::to_string(server.port()) + ", uuid: " + kUuid +
+        ", password: wrong, skip-cert-verify: true}\nrules:\n  - MATCH,tu\n");
+  const auto [fd, status] = ovcoretest::tunnel(port, "127.0.0.1:" + std::to_string(target.port()));
+  ASSERT_GE(fd, 0) << status;
+  EXPECT_EQ(ovcoretest::exchange(fd, "hello"), "");
+  close(fd);
+  Json failure;
+  for (int i = 0; i < 10 && failure.is_null(); ++i)
+    for (const auto& entry : pipe.event("requestTraffic"))
+      if (entry.value("closed", false) && entry.contains("failure")) failure = entry["failure"];
+  ASSERT_FALSE(failure.is_null());
+  const std::string message = failure.value("message", "");
+  EXPECT_EQ(message.rfind("tu refused the handshake: ", 0), 0u) << message;
+  EXPECT_NE(message.find("the server closed the QUIC connection (application error 0x101: authentication failed)"), std::string::npos)
+      << message;
   EXPECT_EQ(server.count("connect 127.0.0.1"), 0);
 }
 
