@@ -28,7 +28,7 @@ struct Hy2Server {
   std::vector<std::string> argv(const std::pair<std::string, std::string>& certificate, const std::string& obfsPassword, bool udp) {
     std::string list;
     for (uint16_t p : ports) list += (list.empty() ? "" : ",") + std::to_string(p);
-    return {OV_HY2_SERVER_PATH, "-password", kPassword, "-obfs-password", obfsPassword, "-udp", udp ? "true" : "false",
+    return {OV_HY2_SERVER_PATH, "-password", kPassword, "-obfs-password", obfsPassword, udp ? "-udp=true" : "-udp=false",
             "-ports", list, "-ready", std::to_string(ready), "-cert", certificate.first, "-key", certificate.second,
             "-hops", hops};
   }
@@ -101,7 +101,9 @@ class Hysteria2CarryTest : public Hysteria2Test, public ::testing::WithParamInte
 TEST_P(Hysteria2CarryTest, CarriesTcpAndUdp) {
   pipe.result("log.start");
   setupProxy(peers->*GetParam().server, std::string("password: ") + kPassword + ", " + GetParam().keys);
-  if (GetParam().keys.find("up:") != std::string::npos) EXPECT_NE(logLineWith("BBR paces its sending"), "");
+  if (GetParam().keys.find("up:") != std::string::npos) {
+    EXPECT_NE(logLineWith("BBR paces its sending"), "");
+  }
   const auto [fd, status] = tunnel(port, echoAuthority());
   ASSERT_GE(fd, 0) << status;
   const std::string bytes = pattern(3 * 1024 * 1024 + 17);
