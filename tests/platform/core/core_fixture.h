@@ -59,6 +59,20 @@ public:
     return named;
   }
 
+  // The first log line holding `text` among the next 40 that come within the pipe's read
+  // time-outs; empty when none does. The log must be streaming.
+  std::string logLineWith(const std::string& text) {
+    for (int i = 0; i < 40; ++i) {
+      try {
+        const std::string line = pipe.event("log")["Payload"].get<std::string>();
+        if (line.find(text) != std::string::npos) return line;
+      } catch (const std::runtime_error&) {
+        return {};
+      }
+    }
+    return {};
+  }
+
   // So that a list never shows a connection of an earlier step.
   void waitUntilNoConnections() {
     for (int i = 0; i < 200 && pipe.result("connection.count") != 0; ++i) usleep(10000);

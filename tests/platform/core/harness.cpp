@@ -376,7 +376,7 @@ UdpEcho::UdpEcho() {
   getsockname(_fd, reinterpret_cast<sockaddr*>(&addr), &len);
   _port = ntohs(addr.sin_port);
   _thread = std::thread([this] {
-    char buffer[2048];
+    char buffer[65536];  // any datagram whole
     while (true) {
       sockaddr_in from{};
       socklen_t fromLen = sizeof from;

@@ -62,7 +62,9 @@ TEST(Varint, RoundTripsEachLength) {
     EXPECT_EQ(takeVarint(in), v);
     EXPECT_TRUE(in.empty());
     std::string_view cut(out.data(), out.size() - 1);
-    if (out.size() > 1) EXPECT_FALSE(takeVarint(cut)) << v;
+    if (out.size() > 1) {
+      EXPECT_FALSE(takeVarint(cut)) << v;
+    }
   }
   std::string request = tcpRequest("example.com:443", 3);
   std::string_view in(request);

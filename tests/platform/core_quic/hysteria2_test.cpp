@@ -28,7 +28,7 @@ struct Hy2Server {
   std::vector<std::string> argv(const std::pair<std::string, std::string>& certificate, const std::string& obfsPassword, bool udp) {
     std::string list;
     for (uint16_t p : ports) list += (list.empty() ? "" : ",") + std::to_string(p);
-    return {OV_HY2_SERVER_PATH, "-password", kPassword, "-obfs-password", obfsPassword, "-udp", udp ? "true" : "false",
+    return {OV_HY2_SERVER_PATH, "-password", kPassword, "-obfs-password", obfsPassword, udp ? "-udp=true" : "-udp=false",
             "-ports", list, "-ready", std::to_string(ready), "-cert", certificate.first, "-key", certificate.second,
             "-hops", hops};
   }
@@ -83,19 +83,6 @@ public:
     return bytes;
   }
 
-  // The first log line holding `text` within the pipe's read time-outs; empty when none does.
-  std::string logLineWith(const std::string& text) {
-    for (int i = 0; i < 40; ++i) {
-      try {
-        const std::string line = pipe.event("log")["Payload"].get<std::string>();
-        if (line.find(text) != std::string::npos) return line;
-      } catch (const std::runtime_error&) {
-        return {};
-      }
-    }
-    return {};
-  }
-
   static Peers* peers;
 };
 
@@ -103,7 +90,7 @@ Peers* Hysteria2Test::peers = nullptr;
 
 struct Carrier {
   const char* name;
-  Hy2Server* Peers::*server;
+  Hy2Server Peers::*server;
   std::string keys;
 };
 
@@ -113,8 +100,10 @@ class Hysteria2CarryTest : public Hysteria2Test, public ::testing::WithParamInte
 // past the QUIC datagram limit among them.
 TEST_P(Hysteria2CarryTest, CarriesTcpAndUdp) {
   pipe.result("log.start");
-  setupProxy(*(peers->*GetParam().server), std::string("password: ") + kPassword + ", " + GetParam().keys);
-  if (GetParam().keys.find("up:") != std::string::npos) EXPECT_NE(logLineWith("BBR paces its sending"), "");
+  setupProxy(peers->*GetParam().server, std::string("password: ") + kPassword + ", " + GetParam().keys);
+  if (GetParam().keys.find("up:") != std::string::npos) {
+    EXPECT_NE(logLineWith("BBR paces its sending"), "");
+  }
   const auto [fd, status] = tunnel(port, echoAuthority());
   ASSERT_GE(fd, 0) << status;
   const std::string bytes = pattern(3 * 1024 * 1024 + 17);
@@ -169,7 +158,7 @@ TEST_F(Hysteria2Test, HopsPortsInTheMiddleOfATransfer) {
 
 struct Refusal {
   const char* name;
-  Hy2Server* Peers::*server;
+  Hy2Server Peers::*server;
   std::string keys;
   std::string cause;  // in the log line of the failed connection
   bool closedTarget = false;  // to a port where nothing listens, in place of the echo server
@@ -179,7 +168,7 @@ class Hysteria2RefusalTest : public Hysteria2Test, public ::testing::WithParamIn
 
 TEST_P(Hysteria2RefusalTest, FailsNamingTheCause) {
   pipe.result("log.start");
-  setupProxy(*(peers->*GetParam().server), GetParam().keys);
+  setupProxy(peers->*GetParam().server, GetParam().keys);
   const auto [fd, status] = tunnel(port, GetParam().closedTarget ? "127.0.0.1:" + std::to_string(freePort()) : echoAuthority());
   EXPECT_LT(fd, 0);
   EXPECT_NE(status.find("502"), std::string::npos) << status;

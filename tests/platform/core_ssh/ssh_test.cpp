@@ -84,20 +84,6 @@ public:
     close(fd);
   }
 
-  // The first log line holding `text` that comes within the pipe's read time-outs; empty when
-  // none does.
-  std::string logLineWith(const std::string& text) {
-    for (int i = 0; i < 20; ++i) {
-      try {
-        const std::string line = pipe.event("log")["Payload"].get<std::string>();
-        if (line.find(text) != std::string::npos) return line;
-      } catch (const std::runtime_error&) {
-        return {};
-      }
-    }
-    return {};
-  }
-
   static Peer* peer;
 };
 

@@ -522,15 +522,19 @@ struct Connection::Impl {
         std::array<ngtcp2_vec, 16> v{};
         size_t nv = 0;
         uint64_t at = s->ackedTo;
+        bool allGiven = true;  // every byte not yet handed over is in `v`
         for (auto& c : s->chunks) {
           const uint64_t end = at + c.size();
-          if (end > s->handedTo && nv < v.size()) {
+          if (end > s->handedTo) {
+            if (nv == v.size()) {
+              allGiven = false;
+              break;
+            }
             const size_t skip = size_t(s->handedTo > at ? s->handedTo - at : 0);
             v[nv++] = {reinterpret_cast<uint8_t*>(c.data()) + skip, c.size() - skip};
           }
           at = end;
         }
-        const bool allGiven = nv == 0 || at == s->writtenTo;
         uint32_t flags = NGTCP2_WRITE_STREAM_FLAG_MORE;
         if (s->finWanted && allGiven) flags |= NGTCP2_WRITE_STREAM_FLAG_FIN;
         ngtcp2_ssize taken = -1;

@@ -24,7 +24,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -119,7 +118,7 @@ public:
   // Throws DialError: handshakeTimeout (no answer in time, as an obfuscation mismatch shows),
   // tls/certificate (the check failed), or the peer's close with its code and reason.
   boost::asio::awaitable<void> ready();
-  // Whether it can carry nothing more (closed by either side, idle, failed). Any thread.
+  // Whether it can carry nothing more (closed by either side, idle, failed).
   bool dead() const;
   // Why it closed, in the user's terms; empty while open.
   const std::string& closeReason() const;
@@ -160,26 +159,32 @@ private:
 
 // The live connection of each upstream, per event loop: the one under `key` on the loop of
 // `executor`, or a new one (not yet ready) from `make` when there is none or it died. It is
-// held until it dies (its idle time-out ends an unused one). T has `bool dead() const`; `make`
-// returns a std::shared_ptr<T>. One per kind that keeps its connections; any thread.
+// held until it dies (its idle time-out ends an unused one) or its loop ends. T has
+// `bool dead() const`; `make` returns a std::shared_ptr<T>. Called on that loop.
 template <class T>
 class Pool {
 public:
   template <class Make>
   std::shared_ptr<T> get(const boost::asio::any_io_executor& executor, const std::string& key, Make&& make) {
-    const std::lock_guard lock(_mutex);
-    boost::asio::execution_context* loop = &boost::asio::query(executor, boost::asio::execution::context);
-    // Only this loop's dead ones go (each is destroyed on its own loop).
-    for (auto it = _live.begin(); it != _live.end();)
-      it = it->first.first == loop && it->second->dead() ? _live.erase(it) : std::next(it);
-    auto& slot = _live[{loop, key}];
+    auto& slots = boost::asio::use_service<Slots>(boost::asio::query(executor, boost::asio::execution::context));
+    for (auto it = slots.live.begin(); it != slots.live.end();) it = it->second->dead() ? slots.live.erase(it) : std::next(it);
+    auto& slot = slots.live[key];
     if (!slot) slot = make();
     return slot;
   }
 
 private:
-  std::mutex _mutex;
-  std::map<std::pair<boost::asio::execution_context*, std::string>, std::shared_ptr<T>> _live;
+  // One loop's connections, let go when the loop shuts down.
+  class Slots : public boost::asio::execution_context::service {
+  public:
+    using key_type = Slots;
+    static inline boost::asio::execution_context::id id;
+    explicit Slots(boost::asio::execution_context& context) : service(context) {}
+    std::map<std::string, std::shared_ptr<T>> live;
+
+  private:
+    void shutdown() override { live.clear(); }
+  };
 };
 
 }  // namespace ovplat::core::quic
