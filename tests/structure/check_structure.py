@@ -5,6 +5,8 @@
   including its child pages (the table in docs/architecture.md) and the home page's navigation
   table (app/features/home/ui/navigation_pages.cpp), which builds the screens' openers;
 - views: no view (a file under a ui/ folder of app/) includes app/database or app/core;
+- state: no view names globalState(); it reads the container through the state scope, and its
+  work runs through app/common/ui/app_runs.h (the two files that reach the process object);
 - kinds: no core unit outside platform/core/lib/outbound/ compares with the name of an upstream kind.
 
 Each rule starts from the exceptions below, which may only shrink: an exception that no longer
@@ -52,6 +54,10 @@ FEATURE_EXCEPTIONS = {
 
 # (view, included file): a view reading storage or the core past the actions.
 VIEW_EXCEPTIONS = set()
+
+# The view side's two ways to the process object: the scopes' root container and the run wrappers.
+STATE_HOMES = ("app/common/ui/state_scope.cpp", "app/common/ui/app_runs.h")
+GLOBAL_STATE = re.compile(r"\bglobalState\s*\(")
 
 # (core unit, kind): how many comparisons with the kind's name it holds.
 KIND_EXCEPTIONS = {
@@ -151,6 +157,17 @@ def check_views(tree):
     return findings + stale(seen, VIEW_EXCEPTIONS, "include of")
 
 
+def check_state_reads(tree):
+    findings = []
+    for path in sorted(tree):
+        if not path.startswith("app/") or "/ui/" not in path or not path.endswith((".h", ".cpp")) or path in STATE_HOMES:
+            continue
+        if GLOBAL_STATE.search(without_comments(tree[path])):
+            findings.append(f"{path}: a view names globalState(); read the container through StateWatches or "
+                            "StateScope::containerOf(context), run its work through appRuns()")
+    return findings
+
+
 def kind_comparisons(text):
     """The kind names `text` compares with; a provider's vehicle ("http", "file") is no kind."""
     names = "|".join(re.escape(k) for k in sorted(KINDS, key=len, reverse=True))
@@ -183,7 +200,7 @@ def check_kinds(tree):
     return findings
 
 
-CHECKS = [check_features, check_views, check_kinds]
+CHECKS = [check_features, check_views, check_state_reads, check_kinds]
 
 
 def findings(tree):

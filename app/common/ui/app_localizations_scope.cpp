@@ -2,6 +2,7 @@
 
 #include <QLocale>
 
+#include "app/common/ui/state_scope.h"
 #include "app/providers/config.h"
 #include "app/providers/global_state.h"
 #include "app/tavik_ui/strings/ui_localizations.h"
@@ -65,7 +66,7 @@ tk::WidgetRef AppLocalizationsRootState::build(tk::BuildContext& context) {
   // Without a container (the init-error app of a start that failed early) the platform's
   // locale applies.
   const std::optional<QString> stored =
-      globalState().hasContainer() ? _watches.select(context, appSettingProvider, [](const AppSettingProps& p) { return p.locale; })
+      StateScope::hasContainerOf(context) ? _watches.select(context, appSettingProvider, [](const AppSettingProps& p) { return p.locale; })
                                    : std::nullopt;
   const Locale locale = resolveAppLocale(getLocaleForString(stored), widget().platformPreferred());
   return tk::make<AppLocalizationsScope>(locale, appLocalizationsDelegates(), tk::make<KitWords>(widget().child));

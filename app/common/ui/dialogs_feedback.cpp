@@ -2,6 +2,7 @@
 
 #include "app/common/app_localizations.h"
 #include "app/common/print.h"
+#include "app/common/ui/app_runs.h"
 #include "app/common/ui/dialogs.h"
 #include "app/l10n/locale.h"
 #include "app/tavik_ui/routes/navigator.h"
@@ -39,7 +40,7 @@ void FeedbackWorkFailures::show(std::exception_ptr error, const tavik::GuardOpti
   run.silence = !options.alert;
   run.title = options.title;
   // The wrappers' own path, so the log line and the message are theirs; it ends at once.
-  globalState().safeRun([error] { std::rethrow_exception(error); }, std::move(run));
+  appRuns().safeRun([error] { std::rethrow_exception(error); }, std::move(run));
 }
 
 Dialogs& DialogsProfilePrompts::dialogs() const { return _dialogs ? *_dialogs : ov::dialogs(); }

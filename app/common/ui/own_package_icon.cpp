@@ -1,5 +1,6 @@
 #include "app/common/ui/own_package_icon.h"
 
+#include "app/common/ui/state_scope.h"
 #include "app/providers/global_state.h"
 #include "app/tavik_ui/guard/view_guard.h"
 #include "toolkit/widgets/basic.h"
@@ -36,7 +37,7 @@ class OwnPackageIconState final : public tk::State<OwnPackageIcon> {
     _pending = false;
     const QString key = widget().iconKey;
     if (key.isEmpty()) return;
-    const std::shared_ptr<AppIconSource> source = globalState().container().read(packageIconSourceProvider);
+    const std::shared_ptr<AppIconSource> source = StateScope::containerOf(context()).read(packageIconSourceProvider);
     if (!source) return;
     if (const std::optional<AppIcon> cached = source->getCachedOwnPackageIcon(key)) {
       _image = *cached;

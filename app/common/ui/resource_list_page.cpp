@@ -1,13 +1,13 @@
 #include "app/common/ui/resource_list_page.h"
 
 #include "app/common/ui/app_localizations_scope.h"
+#include "app/common/ui/app_runs.h"
 #include "app/common/ui/nested_sheet.h"
 #include "app/common/ui/null_status_illustrations.h"
 #include "app/common/ui/scaffold/scaffold.h"
 #include "app/common/ui/form/list_editor_add_action.h"
 #include "app/features/profiles/ui/profile_ports.h"
 #include "app/models/path_glyph.h"
-#include "app/providers/global_state.h"
 #include "app/tavik_ui/lists/item_positions.h"
 #include "app/tavik_ui/lists/tavik_reorderable_list.h"
 #include "app/tavik_ui/motion/item_position.h"
@@ -55,7 +55,7 @@ WidgetRef ResourceListPage::build(tk::BuildContext& context) const {
 
 QCoro::Task<std::optional<PickedFile>> pickResourceFile() {
   auto pick = [] { return profilesPorts().pickFile(); };
-  auto picking = globalState().safeRun(std::move(pick));
+  auto picking = appRuns().safeRun(std::move(pick));
   const std::optional<std::optional<PickedFile>> picked = co_await std::move(picking);
   if (!picked) co_return std::nullopt;
   co_return *picked;

@@ -43,4 +43,12 @@ ProviderContainer& StateScope::containerOf(const tk::BuildContext& context) {
   return scoped ? *scoped : globalState().container();
 }
 
+bool StateScope::hasContainerOf(const tk::BuildContext& context) {
+  return maybeContainerOf(context) || hasRootContainer();
+}
+
+ProviderContainer& StateScope::rootContainer() { return globalState().container(); }
+
+bool StateScope::hasRootContainer() { return globalState().hasContainer(); }
+
 }  // namespace ov

@@ -36,6 +36,14 @@ class StateScope final : public tk::StatefulWidget {
   static ProviderContainer& containerOf(const tk::BuildContext& context);
   // The nearest enclosing scope's container, none outside every scope.
   static ProviderContainer* maybeContainerOf(const tk::BuildContext& context);
+  // Whether any container reaches the context: none before the app's is made (the init-error
+  // app of a start that failed early).
+  static bool hasContainerOf(const tk::BuildContext& context);
+  // The container above every scope, the app's: for the work of a menu entry or a dialog that
+  // outlives the view that opened it, and for a helper run with no view at all. None before the
+  // app's is made or after it went (hasRootContainer).
+  static ProviderContainer& rootContainer();
+  static bool hasRootContainer();
 };
 
 // A view reads state one way: watch what build reads, select the one field it needs.

@@ -1,13 +1,14 @@
 #include "app/common/ui/editor/editor_page.h"
 
 #include "app/common/ui/app_localizations_scope.h"
+#include "app/common/ui/app_runs.h"
 #include "app/common/ui/scaffold/scaffold.h"
 #include "app/common/ui/editor/editor_view.h"
+#include "app/common/ui/state_scope.h"
 #include "app/models/path_glyph.h"
 #include "app/orvane_api/orvane_lib.h"
 #include "app/providers/app_state.h"
 #include "app/providers/config.h"
-#include "app/providers/global_state.h"
 #include "app/tavik_ui/fields/text_field.h"
 #include "app/tavik_ui/progress/loading.h"
 #include "app/tavik_ui/theme/context_lookups.h"
@@ -55,8 +56,8 @@ tavik::PopupMenuItem menuItem(const QString& label, std::function<void()> onTap,
   return item;
 }
 
-void updateSettings(const std::function<void(AppSettingProps&)>& change) {
-  globalState().container().notifier(appSettingProvider).update([&](AppSettingProps p) {
+void updateSettings(ProviderContainer& container, const std::function<void(AppSettingProps&)>& change) {
+  container.notifier(appSettingProvider).update([&](AppSettingProps p) {
     change(p);
     return p;
   });
@@ -128,7 +129,7 @@ QCoro::Task<void> EditorPageState::open(EditorLoader loader, std::shared_ptr<ov:
   if (mounted()) setState();
   RunOptions options;
   options.silence = false;
-  auto document = co_await globalState().safeRun(std::move(loader), options);
+  auto document = co_await appRuns().safeRun(std::move(loader), options);
   if (!alive || mine != _loading) co_return;  // a newer open took over; the document, if any, goes with it
   _loading.reset();
   if (mounted()) setState();
@@ -291,8 +292,9 @@ tk::WidgetRef EditorPageState::build(tk::BuildContext& context) {
   auto scaffold = tk::make<Scaffold>(tk::make<tk::IgnorePointer>(_saving, body));
   scaffold->titleView = titleField;
   scaffold->actions.push_back(action(searchGlyph(), words.search(), _shown ? std::function<void()>([this] { search(); }) : nullptr));
+  ProviderContainer* container = &StateScope::containerOf(context);
   auto sizeItem = [&](EditorFontSize size, const QString& label) {
-    return menuItem(label, [size] { updateSettings([size](AppSettingProps& p) { p.editorFontSize = size; }); }, fontSize == size);
+    return menuItem(label, [container, size] { updateSettings(*container, [size](AppSettingProps& p) { p.editorFontSize = size; }); }, fontSize == size);
   };
   tavik::PopupMenuItem sizes = menuItem(words.fontSize(), nullptr);
   sizes.children = {sizeItem(EditorFontSize::standard, words.standard()), sizeItem(EditorFontSize::large, words.large()),
@@ -301,7 +303,7 @@ tk::WidgetRef EditorPageState::build(tk::BuildContext& context) {
       menuItem(words.undo(), _bar.canUndo ? std::function<void()>([this] { undo(); }) : nullptr),
       menuItem(words.redo(), _bar.canRedo ? std::function<void()>([this] { redo(); }) : nullptr),
       sizes,
-      menuItem(words.lineWrap(), [] { updateSettings([](AppSettingProps& p) { p.editorLineWrap = !p.editorLineWrap; }); },
+      menuItem(words.lineWrap(), [container] { updateSettings(*container, [](AppSettingProps& p) { p.editorLineWrap = !p.editorLineWrap; }); },
                lineWrap),
   };
   if (widget().onSave)

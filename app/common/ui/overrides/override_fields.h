@@ -18,6 +18,7 @@
 #include "app/common/overrides/override_checks.h"
 #include "app/common/overrides/override_spec.h"
 #include "app/common/ui/overrides/override_watch.h"
+#include "app/common/ui/state_scope.h"
 #include "toolkit/widgets/basic.h"
 
 namespace ov {
@@ -144,8 +145,8 @@ class ListOverrideField final : public ValueOverrideField<M, QList<QString>> {
       auto item = tk::make<ConfigListEditItem>(
           label(messages),
           [model, read](StateWatches& w, tk::BuildContext& c) { return selectModel(w, c, model, read); },
-          [model, write](const QList<QString>& items) {
-            model->updateModel(globalState().container(), [&](const M& m) { return write(m, items); });
+          [container = &StateScope::containerOf(context), model, write](const QList<QString>& items) {
+            model->updateModel(*container, [&](const M& m) { return write(m, items); });
           },
           maxLength);
       if (itemValidator) {

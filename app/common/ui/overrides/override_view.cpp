@@ -8,6 +8,7 @@
 #include "app/common/ui/form/list_editor_add_action.h"
 #include "app/common/ui/form/quick_edit.h"
 #include "app/common/ui/overrides/override_entry.h"
+#include "app/common/ui/state_scope.h"
 #include "app/providers/global_state.h"
 #include "app/tavik_ui/buttons/tonal_button.h"
 #include "app/tavik_ui/lists/list_header.h"
@@ -115,9 +116,10 @@ void OverrideViewState::add() { showOverrideAddSheet(context(), widget().spec, _
 
 void OverrideViewState::quickEdit() {
   const auto spec = widget().spec;
-  const QString opening = spec->readQuickEditText(StateScope::containerOf(context()));
-  QuickEditApply apply = [spec, opening](QString edited) -> QCoro::Task<void> {
-    spec->applyQuickEdit(globalState().container(), opening, edited);
+  ProviderContainer* container = &StateScope::containerOf(context());
+  const QString opening = spec->readQuickEditText(*container);
+  QuickEditApply apply = [container, spec, opening](QString edited) -> QCoro::Task<void> {
+    spec->applyQuickEdit(*container, opening, edited);
     co_return;
   };
   showQuickEdit(context(), std::move(apply), opening, spec->title(AppLocalizations::of(context())), std::nullopt,

@@ -1,10 +1,12 @@
 #include "app/common/ui/rows/config_items.h"
+#include "app/common/ui/state_scope.h"
 
 namespace ov {
 
-tk::WidgetRef ConfigToggleItem::buildItem(StateWatches&, const tk::BuildContext&, const AppLocalizations& messages, const bool& value) const {
+tk::WidgetRef ConfigToggleItem::buildItem(StateWatches&, const tk::BuildContext& context, const AppLocalizations& messages, const bool& value) const {
   auto self = std::static_pointer_cast<const ConfigToggleItem>(shared_from_this());
-  auto row = ListItem::toggle(titleOf(messages), value, [self](bool next) { self->write(next); });
+  ProviderContainer* container = &StateScope::containerOf(context);
+  auto row = ListItem::toggle(titleOf(messages), value, [self, container](bool next) { self->write(*container, next); });
   row->leading = leading;
   row->minTileHeight = minTileHeight;
   return row;
@@ -29,8 +31,9 @@ std::optional<QString> ConfigTextItem::changeFor(const std::optional<QString>& r
   return normalized;
 }
 
-tk::WidgetRef ConfigTextItem::buildItem(StateWatches&, const tk::BuildContext&, const AppLocalizations& messages, const QString& value) const {
+tk::WidgetRef ConfigTextItem::buildItem(StateWatches&, const tk::BuildContext& context, const AppLocalizations& messages, const QString& value) const {
   auto self = std::static_pointer_cast<const ConfigTextItem>(shared_from_this());
+  ProviderContainer* container = &StateScope::containerOf(context);
   const QString title = label(messages);
   _InputAction input;
   input.title = title;
@@ -39,8 +42,8 @@ tk::WidgetRef ConfigTextItem::buildItem(StateWatches&, const tk::BuildContext&, 
   input.keyboardType = keyboardType;
   input.obscureText = secret;
   input.validator = [self, messages](const QString& text) { return self->validate(text, messages); };
-  input.onChanged = [self, value](const std::optional<QString>& result) {
-    if (const std::optional<QString> next = self->changeFor(result, value)) self->write(*next);
+  input.onChanged = [self, container, value](const std::optional<QString>& result) {
+    if (const std::optional<QString> next = self->changeFor(result, value)) self->write(*container, *next);
   };
   auto shown = value.isEmpty() ? nullptr : tk::make<tk::Text>(secret ? secretMask() : value);
   auto row = ListItem::input(tk::make<tk::Text>(title), std::move(shown), std::move(input));

@@ -33,7 +33,8 @@ class _ConfigItem : public tk::StatefulWidget {
   std::unique_ptr<tk::StateBase> createState() const override;
 
  protected:
-  void write(const T& value) const { writer(globalState().container(), value); }
+  // Into the container of the row's context, taken when the row was built.
+  void write(ProviderContainer& container, const T& value) const { writer(container, value); }
   tk::WidgetRef titleOf(const AppLocalizations& messages) const { return tk::make<tk::Text>(label(messages)); }
 };
 
@@ -88,7 +89,8 @@ class ConfigOptionsItem final : public _ConfigItem<T> {
                           const T& value) const override {
     const std::function<bool(const T&)> filter = optionFilter ? optionFilter(watches, context) : nullptr;
     auto self = std::static_pointer_cast<const ConfigOptionsItem<T>>(this->shared_from_this());
-    auto row = ListItem::options<T>([self](const T& chosen) { self->write(chosen); }, offered(value, filter), textOf,
+    ProviderContainer* container = &StateScope::containerOf(context);
+    auto row = ListItem::options<T>([self, container](const T& chosen) { self->write(*container, chosen); }, offered(value, filter), textOf,
                                     this->titleOf(messages), value);
     row->leading = this->leading;
     row->minTileHeight = this->minTileHeight;

@@ -3,6 +3,7 @@
 #include "app/common/app_update.h"
 #include "app/common/l10n_labels.h"
 #include "app/common/ui/app_localizations_scope.h"
+#include "app/common/ui/app_runs.h"
 #include "app/common/ui/dialogs.h"
 #include "app/common/ui/nested_sheet.h"
 #include "app/common/ui/rows/config_items.h"
@@ -13,7 +14,6 @@
 #include "app/l10n/locale.h"
 #include "app/providers/actions/common.h"
 #include "app/providers/config.h"
-#include "app/providers/global_state.h"
 #include "app/providers/progress.h"
 #include "app/tavik_ui/buttons/buttons.h"
 #include "app/tavik_ui/icons/glyph_painter.h"
@@ -42,7 +42,7 @@ QString withoutScheme(const QString& address) {
   return at < 0 ? address : address.mid(at + 3);
 }
 
-QString installedPackageVersion() { return globalState().packageInfo().version; }
+QString installedPackageVersion() { return appRuns().packageInfo().version; }
 
 // The source archive of the installed version; the release page for a version it cannot name.
 QString sourceAddress() {
@@ -53,8 +53,8 @@ QString sourceAddress() {
   }
 }
 
-void enableDeveloperMode() {
-  globalState().container().notifier(appSettingProvider).update([](AppSettingProps p) {
+void enableDeveloperMode(ProviderContainer& container) {
+  container.notifier(appSettingProvider).update([](AppSettingProps p) {
     p.developerMode = true;
     return p;
   });
@@ -105,7 +105,8 @@ class AboutViewState final : public tk::State<AboutView> {
     auto body = tk::make<tk::Builder>([t, checking](tk::BuildContext& c) -> WidgetRef {
       std::vector<WidgetRef> children{
           tk::make<tk::Padding>(tk::EdgeInsets::only(0, 8, 0, 8),
-                                tk::make<_AboutHero>(checking, [] { AboutView::_checkUpdate(); }, enableDeveloperMode)),
+                                tk::make<_AboutHero>(checking, [container = &StateScope::containerOf(c)] { AboutView::_checkUpdate(*container); },
+                                                     [container = &StateScope::containerOf(c)] { enableDeveloperMode(*container); })),
           tavik::generateSection({autoCheckRow(c), channelRow(c)}, {.atTop = false, .footer = std::nullopt, .last = false, .title = t.update()}),
           tavik::generateSection(
               {AboutView::_buildLinkItem(AboutGlyphs::source(), QStringLiteral("GPL-3.0 · OstrelVeltra"), t.source(),
@@ -168,21 +169,19 @@ std::unique_ptr<tk::StateBase> _DeveloperModeDetector::createState() const {
   return std::make_unique<DeveloperModeDetectorState>();
 }
 
-void AboutView::_checkUpdate() {
-  ProviderContainer& container = globalState().container();
+void AboutView::_checkUpdate(ProviderContainer& container) {
   if (container.read(loadingProvider(LoadingTag::checkUpdate))) return;
   const UpdateChannel channel = container.read(appSettingProvider).updateChannel;
   const QString version = installedPackageVersion();
   // The loading flag is on before this returns: a second press meanwhile does nothing.
-  [](UpdateChannel channel, QString version) -> QCoro::Task<void> {
-    auto checking = globalState().loadingRun([channel, version] { return checkForUpdate(channel, version); },
+  [](std::shared_ptr<CommonAction> common, UpdateChannel channel, QString version) -> QCoro::Task<void> {
+    auto checking = appRuns().loadingRun([channel, version] { return checkForUpdate(channel, version); },
                                              LoadingTag::checkUpdate, false, currentAppLocalizations().checkUpdate());
     const std::optional<std::optional<Json>> result = co_await std::move(checking);
     if (!result) co_return;
-    const std::shared_ptr<CommonAction> common = globalState().container().read(commonActionProvider);
     auto offering = common->checkUpdateResultHandle(*result, true);
     co_await std::move(offering);
-  }(channel, version);
+  }(container.read(commonActionProvider), channel, version);
 }
 
 WidgetRef AboutView::_buildLinkItem(const Glyph& glyph, const QString& subtitle, const QString& title,

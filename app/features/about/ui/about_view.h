@@ -14,6 +14,8 @@
 
 namespace ov {
 
+class ProviderContainer;
+
 // The repositories the "More" rows link to (shown without their scheme).
 inline constexpr const char* kUpstreamClientRepository = "https://git.harbex.dev/harbex/harbex";
 inline constexpr const char* kCoreRepository = "https://git.harbex.dev/harbex/core";
@@ -25,7 +27,7 @@ class AboutView final : public tk::StatefulWidget {
 
   // The manual check: nothing while one runs; else the newer release (or none) goes to the
   // update flow as a user check. Failures are shown by the loading run.
-  static void _checkUpdate();
+  static void _checkUpdate(ProviderContainer& container);
   // A link row: badge, title, subtitle cut to one line, a mark for an outside link; a tap asks
   // before the address opens.
   static tk::WidgetRef _buildLinkItem(const Glyph& glyph, const QString& subtitle, const QString& title,

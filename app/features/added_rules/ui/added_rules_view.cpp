@@ -5,6 +5,7 @@
 #include "app/common/ui/nested_sheet.h"
 #include "app/common/ui/null_status_illustrations.h"
 #include "app/common/ui/scaffold/scaffold_search.h"
+#include "app/common/ui/state_scope.h"
 #include "app/features/added_rules/added_rules_selection.h"
 #include "app/common/ui/form/list_editor_add_action.h"
 #include "app/common/ui/form/rule_form.h"
@@ -26,7 +27,7 @@ using tk::WidgetRef;
 
 namespace {
 
-RuleListEdits globalRulesOfView() { return RuleListEdits::global(globalState().container()); }
+RuleListEdits globalRulesOf(const tk::BuildContext& context) { return RuleListEdits::global(StateScope::containerOf(context)); }
 
 }  // namespace
 
@@ -74,7 +75,7 @@ void AddedRulesViewState::handleDelete() {
     // The visible rules at confirmation: the list may have changed while the question was open.
     const QSet<qint64> gone = visibleSelectedRules(_selection, _visible);
     if (gone.isEmpty()) return;
-    globalRulesOfView().deleteAll(QList<qint64>(gone.begin(), gone.end()));
+    globalRulesOf(context()).deleteAll(QList<qint64>(gone.begin(), gone.end()));
     setState([&] { _selection.subtract(gone); });
   });
 }
@@ -82,16 +83,16 @@ void AddedRulesViewState::handleDelete() {
 void AddedRulesViewState::handleAddOrUpdate(std::optional<Rule> rule) {
   const QList<QString> exits = customExitsOf(_rules).items();
   _guard.then(tavik::showFormSheet(context(), [rule, exits](tk::BuildContext&) -> WidgetRef { return tk::make<RuleForm>(rule, exits); }),
-              [](const tk::RouteResult& r) {
+              [this](const tk::RouteResult& r) {
                 if (const Rule* done = std::any_cast<Rule>(&r))
-                  globalRulesOfView().put(*done);
+                  globalRulesOf(context()).put(*done);
               });
 }
 
 void AddedRulesViewState::handleQuickActions() {
-  auto add = _guard.bind([](QList<Rule> rules) {
+  auto add = _guard.bind([this](QList<Rule> rules) {
     if (rules.isEmpty()) return;
-    globalRulesOfView().putAll(std::move(rules));
+    globalRulesOf(context()).putAll(std::move(rules));
   });
   showNestedSheet<bool>(context(), [add](tk::BuildContext&) -> WidgetRef { return tk::make<RulePresetSheet>(add); });
 }
@@ -117,7 +118,7 @@ WidgetRef AddedRulesViewState::build(tk::BuildContext& context) {
                               _guard.bind([this](const Rule& r) { handleAddOrUpdate(r); }));
   };
   page.idOf = [visible](int i) { return visible[i].id; };
-  page.onReorder = [](int from, int to) { globalRulesOfView().order(from, to); };
+  page.onReorder = [edits = globalRulesOf(context)](int from, int to) { edits.order(from, to); };
   page.itemExtent = ruleItemHeight(tavik::MeasureScope::of(context));
   page.controller = _scrollController;
   auto empty = tk::make<tavik::NullStatus>(illustrationOf(NullStatusIllustration::rules));

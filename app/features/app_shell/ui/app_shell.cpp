@@ -1,5 +1,6 @@
 #include "app/features/app_shell/ui/app_shell.h"
 
+#include "app/common/ui/state_scope.h"
 #include "app/providers/global_state.h"
 
 #include <QCoreApplication>
@@ -32,7 +33,8 @@ namespace ov {
 
 namespace {
 
-ProviderContainer& container() { return globalState().container(); }
+// The shell stands above every scope; its timers and reports may run after it went.
+ProviderContainer& container() { return StateScope::rootContainer(); }
 
 tk::Brightness toolkitBrightness(Brightness b) { return b == Brightness::dark ? tk::Brightness::dark : tk::Brightness::light; }
 
@@ -70,7 +72,7 @@ ApplicationState::ApplicationState()
                         debouncer().call(
                             FunctionTag::networkChange,
                             [report] {
-                              if (!globalState().hasContainer()) return;
+                              if (!StateScope::hasRootContainer()) return;
                               runLogged(QStringLiteral("Network change report failed: "),
                                         report ? report() : container().read(coreActionProvider)->reportNetworkChange());
                             },

@@ -48,8 +48,8 @@ class SidebarState final : public tk::State<_Sidebar> {
     auto sidebar = tk::make<tavik::NavigationSidebar>(std::move(destinations), int(widget().currentIndex), expandedSetting && desktop,
                                                       widget().onSelected);
     if (desktop)
-      sidebar->onToggle = [] {
-        globalState().container().notifier(appSettingProvider).update([](AppSettingProps p) {
+      sidebar->onToggle = [container = &StateScope::containerOf(context)] {
+        container->notifier(appSettingProvider).update([](AppSettingProps p) {
           p.sidebarExpanded = !p.sidebarExpanded;
           return p;
         });
@@ -103,15 +103,16 @@ class AppSidebarContainerState final : public tk::State<AppSidebarContainer> {
   void reportSideWidth(double width) {
     width = std::max(0.0, width);
     tk::Scheduler::instance().addPostFrameCallback(
-        _guard.bind([width](tk::Duration) { globalState().container().notifier(sideWidthProvider).setValue(width); }));
+        _guard.bind([this, width](tk::Duration) { StateScope::containerOf(context()).notifier(sideWidthProvider).setValue(width); }));
   }
 
   void select(int index) {
-    const NavigationState navigation = globalState().container().read(navigationStateProvider);
+    ProviderContainer& container = StateScope::containerOf(context());
+    const NavigationState navigation = container.read(navigationStateProvider);
     if (index < 0 || index >= navigation.navigationItems.size()) return;
     tk::FocusNode* focused = tk::FocusManager::instance().primaryFocus();
     const bool inSidebar = focused && focused->isDescendantOf(&_sidebarNode);
-    globalState().container().notifier(currentPageLabelProvider).setValue(navigation.navigationItems[index].label);
+    container.notifier(currentPageLabelProvider).setValue(navigation.navigationItems[index].label);
     if (!inSidebar) return;
     // Keyboard navigation in the sidebar goes on after the page change, on the same row.
     tk::Scheduler::instance().addPostFrameCallback(_guard.bind([this, focused](tk::Duration) {

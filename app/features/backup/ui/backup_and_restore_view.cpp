@@ -2,17 +2,18 @@
 
 #include "app/common/datetime.h"
 #include "app/common/ui/app_localizations_scope.h"
+#include "app/common/ui/app_runs.h"
 #include "app/common/ui/dialogs.h"
 #include "app/common/ui/nested_sheet.h"
 #include "app/common/ui/rows/list_item.h"
 #include "app/common/ui/scaffold/scaffold.h"
+#include "app/common/ui/state_scope.h"
 #include "app/features/backup/ui/webdav_form.h"
 #include "app/features/backup/webdav_form_logic.h"
 #include "app/common/ui/glyphs/tools_glyphs.h"
 #include "app/manager/platform_choosers.h"
 #include "app/providers/actions/backup.h"
 #include "app/providers/config.h"
-#include "app/providers/global_state.h"
 #include "app/providers/progress.h"
 #include "app/tavik_ui/buttons/buttons.h"
 #include "app/tavik_ui/hct/kit_colors.h"
@@ -66,9 +67,9 @@ QCoro::Task<bool> restoreThrough(std::shared_ptr<BackupAction> action, RestoreOp
 // Under the page's loading tag; a failure is an alert with `title`, a completed work (true) an
 // alert with `success`, a cancelled one (false) nothing.
 QCoro::Task<void> runBackupWork(std::function<QCoro::Task<bool>()> work, QString success, QString title) {
-  auto running = globalState().loadingRun(std::move(work), LoadingTag::backup_restore, false, title);
+  auto running = appRuns().loadingRun(std::move(work), LoadingTag::backup_restore, false, title);
   const std::optional<bool> done = co_await std::move(running);
-  if (done && *done) globalState().feedback().showAlert(success, title);
+  if (done && *done) appRuns().feedback().showAlert(success, title);
 }
 
 WidgetRef backupTextRow(const QString& title, std::function<void()> onTap) {

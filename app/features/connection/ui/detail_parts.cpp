@@ -1,5 +1,6 @@
 #include "app/features/connection/ui/detail_parts.h"
 
+#include "app/common/ui/app_runs.h"
 #include "app/features/connection/ui/tracker_app_well.h"
 
 #include <cmath>
@@ -8,7 +9,6 @@
 #include "app/common/num.h"
 #include "app/common/ui/app_glyphs.h"
 #include "app/common/ui/dialogs.h"
-#include "app/providers/global_state.h"
 #include "app/common/ui/app_localizations_scope.h"
 #include "app/common/ui/rows/list_item.h"
 #include "app/common/ui/state_scope.h"
@@ -243,7 +243,7 @@ WidgetRef failureRow(tk::BuildContext& context, const QString& title, const QStr
   value->maxLines = 3;
   value->overflow = tk::TextOverflow::ellipsis;
   row->subtitle = value;
-  row->onTap = [message] { globalState().safeRun([message] { return dialogs().copy(message); }); };
+  row->onTap = [message] { appRuns().safeRun([message] { return dialogs().copy(message); }); };
   return row;
 }
 

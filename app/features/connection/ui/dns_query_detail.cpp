@@ -2,6 +2,7 @@
 
 #include "app/common/l10n_labels.h"
 #include "app/common/ui/app_localizations_scope.h"
+#include "app/common/ui/app_runs.h"
 #include "app/common/ui/details/detail_rows.h"
 #include "app/common/ui/dialogs.h"
 #include "app/common/ui/nested_sheet.h"
@@ -13,7 +14,6 @@
 #include "app/features/connection/ui/tracker_clock.h"
 #include "app/features/connection/ui/tracker_menu.h"
 #include "app/providers/app_state.h"
-#include "app/providers/global_state.h"
 #include "app/tavik_ui/list_text/list_text_scope.h"
 #include "app/tavik_ui/lists/list_insets.h"
 #include "app/tavik_ui/lists/sections.h"
@@ -65,7 +65,7 @@ WidgetRef answerRow(tk::BuildContext& context, const QString& answer) {
   title->maxLines = 1;
   title->overflow = tk::TextOverflow::ellipsis;
   auto row = tk::make<tavik::DecorationListItem>(title);
-  row->onTap = [answer] { globalState().safeRun([answer] { return dialogs().copy(answer); }); };
+  row->onTap = [answer] { appRuns().safeRun([answer] { return dialogs().copy(answer); }); };
   return row;
 }
 

@@ -5,6 +5,7 @@
 #include "app/common/async.h"
 #include "app/common/num.h"
 #include "app/common/ui/app_localizations_scope.h"
+#include "app/common/ui/app_runs.h"
 #include "app/common/ui/dialogs.h"
 #include "app/common/ui/nested_sheet.h"
 #include "app/common/ui/rows/list_item.h"
@@ -12,7 +13,6 @@
 #include "app/common/ui/editor/editor_page.h"
 #include "app/common/ui/form/rule_item.h"
 #include "app/models/common/traffic.h"
-#include "app/providers/global_state.h"
 #include "app/tavik_ui/hct/color_scheme.h"
 #include "app/tavik_ui/icons/glyph_painter.h"
 #include "app/tavik_ui/lists/list_header.h"
@@ -212,7 +212,7 @@ WidgetRef MitmHexView::build(tk::BuildContext& context) const {
   page->title = title;
   tavik::PopupMenuItem copy;
   copy.label = l10n.copyAsBase64();
-  copy.onTap = [bytes] { globalState().safeRun([bytes] { return mitmCopyBase64(bytes); }); };
+  copy.onTap = [bytes] { appRuns().safeRun([bytes] { return mitmCopyBase64(bytes); }); };
   page->menuItems = {copy};
   return page;
 }

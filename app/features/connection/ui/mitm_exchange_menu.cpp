@@ -4,6 +4,7 @@
 #include "app/common/future.h"
 #include "app/common/mitm_body.h"
 #include "app/common/ui/app_localizations_scope.h"
+#include "app/common/ui/app_runs.h"
 #include "app/common/ui/dialogs.h"
 #include "app/common/ui/openers.h"
 #include "app/common/ui/state_scope.h"
@@ -13,7 +14,6 @@
 #include "app/models/path_glyph.h"
 #include "app/providers/actions/core.h"
 #include "app/providers/config.h"
-#include "app/providers/global_state.h"
 #include "app/providers/mitm.h"
 #include "app/providers/stored_lists.h"
 
@@ -37,33 +37,30 @@ SharedFuture<T> mitmMenuFuture(const tk::Future<T>& future) {
   return done.future();
 }
 
-std::shared_ptr<CoreAction> mitmMenuCore() { return globalState().container().read(coreActionProvider); }
-
 // The warning before the first copy or export of a run; true when it may go on.
-QCoro::Task<bool> mitmExportWarnedOrAsk(QString confirmText) {
-  ProviderContainer& container = globalState().container();
-  if (container.read(mitmExportWarnedProvider)) co_return true;
+QCoro::Task<bool> mitmExportWarnedOrAsk(ProviderContainer* container, QString confirmText) {
+  if (container->read(mitmExportWarnedProvider)) co_return true;
   const AppLocalizations l10n = currentAppLocalizations();
   MessageOptions options;
   options.title = l10n.httpExportPrivateTitle();
   options.confirmText = std::move(confirmText);
   const std::optional<bool> answer = co_await mitmMenuFuture(dialogs().showMessage(l10n.httpExportPrivate(), options));
   if (answer != true) co_return false;
-  co_return container.notifier(mitmExportWarnedProvider).accept();
+  co_return container->notifier(mitmExportWarnedProvider).accept();
 }
 
 // A side's body from the core, asked only when the side has a size and the exchange finished.
-QCoro::Task<std::optional<MitmBody>> mitmMenuBody(MitmExchange exchange, bool response) {
+QCoro::Task<std::optional<MitmBody>> mitmMenuBody(std::shared_ptr<CoreAction> core, MitmExchange exchange, bool response) {
   const qint64 size = response ? exchange.responseSize : exchange.requestSize;
   if (size == 0 || exchange.pending) co_return std::nullopt;
-  auto fetching = mitmMenuCore()->getMitmBody(exchange.id, response);
+  auto fetching = core->getMitmBody(exchange.id, response);
   co_return co_await std::move(fetching);
 }
 
 using MitmMenuAction = std::function<QCoro::Task<void>(MitmExchange)>;
 
 QCoro::Task<void> withMitmExchange(MitmExchangeFetch fetch, MitmMenuAction action) {
-  auto fetching = globalState().safeRun([fetch] { return fetch(); });
+  auto fetching = appRuns().safeRun([fetch] { return fetch(); });
   const std::optional<std::optional<MitmExchange>> fetched = co_await std::move(fetching);
   if (!fetched || !*fetched) {
     dialogs().showBanner(currentAppLocalizations().httpRequestCleared());
@@ -73,44 +70,44 @@ QCoro::Task<void> withMitmExchange(MitmExchangeFetch fetch, MitmMenuAction actio
 }
 
 // A copy or export: the warning first, then the work inside a safe run titled by the item.
-QCoro::Task<void> mitmGuardedRun(QString label, std::function<QCoro::Task<void>()> work) {
-  const bool go = co_await mitmExportWarnedOrAsk(label);
+QCoro::Task<void> mitmGuardedRun(ProviderContainer* container, QString label, std::function<QCoro::Task<void>()> work) {
+  const bool go = co_await mitmExportWarnedOrAsk(container, label);
   if (!go) co_return;
   RunOptions options;
   options.title = label;
-  co_await globalState().safeRun(std::move(work), std::move(options));
+  co_await appRuns().safeRun(std::move(work), std::move(options));
 }
 
 using MitmTextWriter = QString (*)(const MitmExchange&, const std::optional<MitmBody>&);
 
-QCoro::Task<void> mitmCopyWritten(MitmExchange exchange, bool response, MitmTextWriter writer) {
-  const std::optional<MitmBody> body = co_await mitmMenuBody(exchange, response);
+QCoro::Task<void> mitmCopyWritten(std::shared_ptr<CoreAction> core, MitmExchange exchange, bool response, MitmTextWriter writer) {
+  const std::optional<MitmBody> body = co_await mitmMenuBody(core, exchange, response);
   const QString text = co_await compute(writer, exchange, body);
   co_await dialogs().copy(text);
 }
 
-QCoro::Task<void> mitmCopyResponseBody(MitmExchange exchange) {
-  const std::optional<MitmBody> body = co_await mitmMenuBody(exchange, true);
+QCoro::Task<void> mitmCopyResponseBody(std::shared_ptr<CoreAction> core, MitmExchange exchange) {
+  const std::optional<MitmBody> body = co_await mitmMenuBody(core, exchange, true);
   if (!body) co_return;
   const QString text = co_await compute(&mitmBodyCopyText, *body);
   co_await dialogs().copy(text);
 }
 
-QCoro::Task<void> mitmExportHar(MitmExchange exchange) {
-  auto request = mitmMenuBody(exchange, false);
-  auto response = mitmMenuBody(exchange, true);
+QCoro::Task<void> mitmExportHar(std::shared_ptr<CoreAction> core, MitmExchange exchange) {
+  auto request = mitmMenuBody(core, exchange, false);
+  auto response = mitmMenuBody(core, exchange, true);
   const std::optional<MitmBody> requestBody = co_await std::move(request);
   const std::optional<MitmBody> responseBody = co_await std::move(response);
-  const QString text = co_await compute(&mitmHar, exchange, requestBody, responseBody, globalState().packageInfo().version);
+  const QString text = co_await compute(&mitmHar, exchange, requestBody, responseBody, appRuns().packageInfo().version);
   const std::optional<QUrl> saved = co_await platformChoosers().picker.saveFile(mitmHarFileName(exchange), text.toUtf8());
   if (saved) dialogs().showBanner(currentAppLocalizations().exportSuccess());
 }
 
-QCoro::Task<void> mitmAddMapLocal(tk::BuildContext* context, tavik::ViewGuard::Token alive, MitmExchange exchange,
-                                  std::optional<MitmModule> module) {
+QCoro::Task<void> mitmAddMapLocal(tk::BuildContext* context, tavik::ViewGuard::Token alive, std::shared_ptr<CoreAction> core,
+                                  MitmExchange exchange, std::optional<MitmModule> module) {
   RunOptions options;
   options.title = currentAppLocalizations().mitmAddMapLocalRule();
-  auto fetching = globalState().safeRun([exchange] { return mitmMenuBody(exchange, true); }, std::move(options));
+  auto fetching = appRuns().safeRun([core, exchange] { return mitmMenuBody(core, exchange, true); }, std::move(options));
   const std::optional<std::optional<MitmBody>> fetched = co_await std::move(fetching);
   if (!fetched) co_return;
   const std::optional<MitmBody>& body = *fetched;
@@ -190,6 +187,8 @@ std::vector<tavik::PopupMenuItem> mitmExchangeMenuItems(tk::BuildContext& contex
   const AppLocalizations l10n = AppLocalizations::of(context);
   // The menu's actions outlive it; the context is used only while `alive` says its view is mounted.
   tk::BuildContext* host = &context;
+  ProviderContainer* container = &StateScope::containerOf(context);
+  const std::shared_ptr<CoreAction> core = container->read(coreActionProvider);
   auto item = [](QString label, const Glyph& glyph, std::function<void()> onTap) {
     tavik::PopupMenuItem i;
     i.label = std::move(label);
@@ -197,25 +196,25 @@ std::vector<tavik::PopupMenuItem> mitmExchangeMenuItems(tk::BuildContext& contex
     i.onTap = std::move(onTap);
     return i;
   };
-  auto guarded = [fetch](QString label, MitmMenuAction action) {
-    return [fetch, label, action] {
-      withMitmExchange(fetch, [label, action](MitmExchange exchange) {
-        return mitmGuardedRun(label, [action, exchange] { return action(exchange); });
+  auto guarded = [fetch, container](QString label, MitmMenuAction action) {
+    return [fetch, container, label, action] {
+      withMitmExchange(fetch, [container, label, action](MitmExchange exchange) {
+        return mitmGuardedRun(container, label, [action, exchange] { return action(exchange); });
       });
     };
   };
   std::vector<tavik::PopupMenuItem> items;
-  items.push_back(item(l10n.copyLink(), mitmLinkGlyph(), [url] { globalState().safeRun([url] { return dialogs().copy(url); }); }));
+  items.push_back(item(l10n.copyLink(), mitmLinkGlyph(), [url] { appRuns().safeRun([url] { return dialogs().copy(url); }); }));
   items.push_back(item(l10n.copyAsCurl(), mitmCodeGlyph(),
-                       guarded(l10n.copyAsCurl(), [](MitmExchange e) { return mitmCopyWritten(e, false, &mitmCurl); })));
+                       guarded(l10n.copyAsCurl(), [core](MitmExchange e) { return mitmCopyWritten(core, e, false, &mitmCurl); })));
   items.push_back(item(l10n.copyRequest(), mitmCopyGlyph(),
-                       guarded(l10n.copyRequest(), [](MitmExchange e) { return mitmCopyWritten(e, false, &mitmRawRequest); })));
+                       guarded(l10n.copyRequest(), [core](MitmExchange e) { return mitmCopyWritten(core, e, false, &mitmRawRequest); })));
   if (status != 0)
     items.push_back(item(l10n.copyResponse(), mitmCopyGlyph(),
-                         guarded(l10n.copyResponse(), [](MitmExchange e) { return mitmCopyWritten(e, true, &mitmRawResponse); })));
+                         guarded(l10n.copyResponse(), [core](MitmExchange e) { return mitmCopyWritten(core, e, true, &mitmRawResponse); })));
   if (!pending && responseSize > 0)
-    items.push_back(item(l10n.copyResponseBody(), mitmCopyGlyph(), guarded(l10n.copyResponseBody(), &mitmCopyResponseBody)));
-  items.push_back(item(l10n.exportHar(), mitmExportGlyph(), guarded(l10n.exportHar(), &mitmExportHar)));
+    items.push_back(item(l10n.copyResponseBody(), mitmCopyGlyph(), guarded(l10n.copyResponseBody(), [core](MitmExchange e) { return mitmCopyResponseBody(core, e); })));
+  items.push_back(item(l10n.exportHar(), mitmExportGlyph(), guarded(l10n.exportHar(), [core](MitmExchange e) { return mitmExportHar(core, e); })));
 
   tavik::PopupMenuItem reject = item(l10n.mitmAddRejectRule(), mitmRejectGlyph(), {});
   reject.section = tavik::PopupMenuSection{};
@@ -228,8 +227,8 @@ std::vector<tavik::PopupMenuItem> mitmExchangeMenuItems(tk::BuildContext& contex
   items.push_back(std::move(reject));
   if (!pending && status != 0) {
     tavik::PopupMenuItem map = item(l10n.mitmAddMapLocalRule(), mitmMapGlyph(), {});
-    map.children = mitmTargets(l10n, localModules, [fetch, host, alive](std::optional<MitmModule> module) {
-      withMitmExchange(fetch, [host, alive, module](MitmExchange e) { return mitmAddMapLocal(host, alive, e, module); });
+    map.children = mitmTargets(l10n, localModules, [fetch, host, alive, core](std::optional<MitmModule> module) {
+      withMitmExchange(fetch, [host, alive, core, module](MitmExchange e) { return mitmAddMapLocal(host, alive, core, e, module); });
     });
     items.push_back(std::move(map));
   }

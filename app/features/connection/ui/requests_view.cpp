@@ -2,9 +2,11 @@
 
 #include "app/common/print.h"
 #include "app/common/ui/app_localizations_scope.h"
+#include "app/common/ui/app_runs.h"
 #include "app/common/ui/dialogs.h"
 #include "app/common/ui/nested_sheet.h"
 #include "app/common/ui/scaffold/scaffold.h"
+#include "app/common/ui/state_scope.h"
 #include "app/features/connection/http_segment_flag.h"
 #include "app/features/connection/ui/requests_parts.h"
 #include "app/features/connection/ui/tracker_clock.h"
@@ -12,7 +14,6 @@
 #include "app/providers/actions/core.h"
 #include "app/providers/app_state.h"
 #include "app/providers/config.h"
-#include "app/providers/global_state.h"
 #include "app/tavik_ui/app_root/view_scope.h"
 #include "app/tavik_ui/buttons/connected_button.h"
 #include "app/tavik_ui/sheets/sheet_scopes.h"
@@ -449,7 +450,7 @@ void _RequestsViewState::_close(QList<QString> ids, std::function<QCoro::Task<vo
      std::function<QCoro::Task<void>()> action) -> QCoro::Task<void> {
     RunOptions options;
     options.title = QStringLiteral("close connections");
-    auto closing = globalState().safeRun(std::move(action), options);
+    auto closing = appRuns().safeRun(std::move(action), options);
     const auto asked = co_await std::move(closing);
     if (!token) co_return;
     if (!asked) self->container().notifier(requestsProvider).closeFailed(ids);

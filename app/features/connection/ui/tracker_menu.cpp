@@ -1,9 +1,9 @@
 #include "app/features/connection/ui/tracker_menu.h"
 
+#include "app/common/ui/app_runs.h"
 #include "app/common/ui/dialogs.h"
 #include "app/features/connection/connection_texts.h"
 #include "app/common/ui/app_localizations_scope.h"
-#include "app/providers/global_state.h"
 
 namespace ov {
 
@@ -16,7 +16,7 @@ tavik::PopupMenuItem copyMenuItem(const QString& label, QString text, std::optio
   tavik::PopupMenuItem item;
   item.label = label;
   item.section = std::move(section);
-  item.onTap = [text = std::move(text)] { globalState().safeRun([text] { return dialogs().copy(text); }); };
+  item.onTap = [text = std::move(text)] { appRuns().safeRun([text] { return dialogs().copy(text); }); };
   return item;
 }
 

@@ -10,6 +10,7 @@
 #include "app/common/http_body.h"
 #include "app/common/request.h"
 #include "app/common/ui/app_localizations_scope.h"
+#include "app/common/ui/app_runs.h"
 #include "app/common/ui/dialogs.h"
 #include "app/common/ui/nested_sheet.h"
 #include "app/common/ui/openers.h"
@@ -72,7 +73,8 @@ QCoro::Task<void> customTouchIfChanged(std::shared_ptr<ProfilesAction> profiles,
   }, std::move(atLoad), std::move(now));
   const bool changed = co_await comparing;
   // The actions live in their container; one set anew meanwhile (tests do) has other actions.
-  if (!changed || !globalState().hasContainer() || globalState().container().read(profilesActionProvider) != profiles) co_return;
+  if (!changed || !StateScope::hasRootContainer() || StateScope::rootContainer().read(profilesActionProvider) != profiles)
+    co_return;
   profiles->touchProfile(id);
   if (apply) apply();
 }
@@ -90,7 +92,7 @@ QCoro::Task<CustomProfileImport> customImportPlan(std::shared_ptr<ProfileImportA
 class CustomProfileViewState final : public tk::State<CustomProfileView> {
  public:
   void initState() override {
-    ProviderContainer& container = globalState().container();
+    ProviderContainer& container = StateScope::containerOf(context());
     _profiles = container.read(profilesActionProvider);
     _imports = container.read(profileImportActionProvider);
     _autoApply = profilesPorts().autoApplyProfile;
@@ -168,13 +170,13 @@ class CustomProfileViewState final : public tk::State<CustomProfileView> {
 
  private:
   CustomProfileState currentState() const {
-    ProviderContainer& c = globalState().container();
+    ProviderContainer& c = StateScope::containerOf(context());
     const qint64 id = widget().profileId;
     return {c.read(profileProvider(id)), c.read(profileProxyGroupsProvider(id)), c.read(profileRulesProvider(id)),
             c.read(profileDialersProvider(id))};
   }
   CustomProfileInputs currentInputs() const {
-    ProviderContainer& c = globalState().container();
+    ProviderContainer& c = StateScope::containerOf(context());
     const qint64 id = widget().profileId;
     return {c.read(profileProvider(id)), c.read(customProfileDataProvider(id)), c.read(profileRulesProvider(id))};
   }
@@ -239,7 +241,7 @@ class CustomProfileViewState final : public tk::State<CustomProfileView> {
   QCoro::Task<void> importFromFile() {
     const auto alive = _guard.token();
     auto pick = []() { return profilesPorts().pickFile(); };
-    auto picking = globalState().safeRun(std::move(pick));
+    auto picking = appRuns().safeRun(std::move(pick));
     const auto picked = co_await std::move(picking);
     if (!picked || !*picked || !alive) co_return;
     CustomImportBytes read = [file = **picked]() { return customImportPickedBytes(file); };
@@ -252,7 +254,7 @@ class CustomProfileViewState final : public tk::State<CustomProfileView> {
     auto asking = awaitable(dialogs().showUrlInput(currentAppLocalizations().importUrl()));
     const auto url = co_await asking;
     if (!url || !alive) co_return;
-    Request* request = globalState().container().read(profilesEnvironmentProvider)->request;
+    Request* request = StateScope::containerOf(context()).read(profilesEnvironmentProvider)->request;
     CustomImportBytes read = [request, url = *url]() { return customImportDownload(request, url); };
     auto importing = importWith(std::move(read));
     co_await std::move(importing);
@@ -274,7 +276,7 @@ class CustomProfileViewState final : public tk::State<CustomProfileView> {
     options.silence = false;
     options.title = t.import();
     auto readPlan = [imports = _imports, read, id]() { return customImportPlan(imports, read, id); };
-    auto reading = globalState().safeRun(std::move(readPlan), options);
+    auto reading = appRuns().safeRun(std::move(readPlan), options);
     auto plan = co_await std::move(reading);
     if (!plan || !alive) co_return;
     if (!customProfileEmpty(currentState())) {
@@ -286,7 +288,7 @@ class CustomProfileViewState final : public tk::State<CustomProfileView> {
       if (answer != true || !alive) co_return;
     }
     auto store = [imports = _imports, id, stored = *plan]() { return imports->importCustomProfile(id, stored); };
-    auto storing = globalState().safeRun(std::move(store), options);
+    auto storing = appRuns().safeRun(std::move(store), options);
     const auto done = co_await std::move(storing);
     if (!done) co_return;
     const QString notes = customImportNotes(plan->droppedSubRules, t);

@@ -2,10 +2,12 @@
 
 #include "app/common/print.h"
 #include "app/common/ui/app_localizations_scope.h"
+#include "app/common/ui/app_runs.h"
 #include "app/common/ui/dialogs.h"
 #include "app/common/ui/nested_sheet.h"
 #include "app/common/ui/null_status_illustrations.h"
 #include "app/common/ui/scaffold/scaffold_search.h"
+#include "app/common/ui/state_scope.h"
 #include "app/features/custom_profile/custom_proxies_list.h"
 #include "app/features/custom_profile/share_links.h"
 #include "app/features/custom_profile/ui/custom_proxies_item.h"
@@ -21,7 +23,6 @@
 #include "app/providers/actions/providers.h"
 #include "app/providers/config.h"
 #include "app/providers/custom_profile_state.h"
-#include "app/providers/global_state.h"
 #include "app/tavik_ui/buttons/tonal_button.h"
 #include "app/tavik_ui/measure/measure.h"
 #include "app/tavik_ui/status/null_status.h"
@@ -33,8 +34,8 @@ using tk::WidgetRef;
 
 namespace {
 
-std::shared_ptr<CustomProxiesAction> customProxiesActionOfView() {
-  return globalState().container().read(customProxiesActionProvider);
+std::shared_ptr<CustomProxiesAction> customProxiesActionOf(const tk::BuildContext& context) {
+  return StateScope::containerOf(context).read(customProxiesActionProvider);
 }
 
 }  // namespace
@@ -46,7 +47,7 @@ std::unique_ptr<tk::StateBase> CustomProxiesView::createState() const {
 void CustomProxiesViewState::initState() {
   _scrollController = std::make_shared<tk::ScrollController>();
   _search = std::make_shared<AppBarSearchState>(_guard.bind([this](const QString& text) { handleSearch(text); }));
-  ProviderContainer& container = globalState().container();
+  ProviderContainer& container = StateScope::containerOf(context());
   _providersAction = container.read(clashProvidersActionProvider);
   _proxiesSubscription = container.listen(
       customProxiesProvider, [this](const auto&, const std::optional<QList<CustomProxy>>& next) { track(next); },
@@ -66,7 +67,7 @@ void CustomProxiesViewState::dispose() {
   _scrollController.reset();
   if (_providersAction && customProxiesChanged(_initialProxies.value_or(QList<CustomProxy>()),
                                                _latestProxies.value_or(QList<CustomProxy>())))
-    globalState().safeRun([action = _providersAction, names = _seenNames] { return action->applyIfProxiesNamed(names); });
+    appRuns().safeRun([action = _providersAction, names = _seenNames] { return action->applyIfProxiesNamed(names); });
 }
 
 QSet<qint64> CustomProxiesViewState::selection() const { return selectedCustomProxies(_selected, _proxies); }
@@ -95,7 +96,7 @@ void CustomProxiesViewState::handleDelete() {
 QCoro::Task<void> CustomProxiesViewState::deleteProxies(QSet<qint64> ids, QSet<qint64> rest) {
   const tavik::ViewGuard::Token token = _guard.token();
   const AppLocalizations t = AppLocalizations::of(context());
-  auto import = globalState().container().read(profileImportActionProvider);
+  auto import = StateScope::containerOf(context()).read(profileImportActionProvider);
   ProxyUsersLookup users = [import](QSet<QString> names) { return import->proxyUsers(std::move(names)); };
   // The names and profiles are told in the app's language.
   auto composing = customProxiesDeleteMessage(_proxies, ids, t.deleteMultipTip(t.proxies()), std::move(users),
@@ -109,7 +110,7 @@ QCoro::Task<void> CustomProxiesViewState::deleteProxies(QSet<qint64> ids, QSet<q
   auto asking = awaitable(dialogs().showMessage(message, options));
   const std::optional<bool> ok = co_await asking;
   if (ok != true || !token) co_return;
-  customProxiesActionOfView()->deleteAll(QList<qint64>(ids.begin(), ids.end()));
+  customProxiesActionOf(context())->deleteAll(QList<qint64>(ids.begin(), ids.end()));
   setState([&] { _selected = rest; });
 }
 
@@ -119,18 +120,19 @@ void CustomProxiesViewState::handleAddOrUpdate(std::optional<CustomProxy> proxy)
 
 void CustomProxiesViewState::handleReorder(int from, int to) {
   if (from == to) return;
-  customProxiesActionOfView()->order(from, to);
+  customProxiesActionOf(context())->order(from, to);
 }
 
 void CustomProxiesViewState::handleQuickEdit() {
-  const std::optional<QList<CustomProxy>> proxies = globalState().container().read(customProxiesProvider);
+  const std::optional<QList<CustomProxy>> proxies = StateScope::containerOf(context()).read(customProxiesProvider);
   if (!proxies) return;
   _guard.run(openQuickEdit(*proxies));
 }
 
 QCoro::Task<void> CustomProxiesViewState::openQuickEdit(QList<CustomProxy> proxies) {
   const tavik::ViewGuard::Token token = _guard.token();
-  std::shared_ptr<CoreHandlerInterface> core = globalState().container().read(coreHandlerProvider);
+  ProviderContainer* container = &StateScope::containerOf(context());
+  std::shared_ptr<CoreHandlerInterface> core = container->read(coreHandlerProvider);
   QList<QString> links;
   if (!proxies.isEmpty()) {
     QList<Json> definitions;
@@ -146,10 +148,10 @@ QCoro::Task<void> CustomProxiesViewState::openQuickEdit(QList<CustomProxy> proxi
   }
   if (!token) co_return;
   const AppLocalizations t = AppLocalizations::of(context());
-  QuickEditApply apply = [core, links, proxies](QString text) -> QCoro::Task<void> {
+  QuickEditApply apply = [container, core, links, proxies](QString text) -> QCoro::Task<void> {
     const AppLocalizations l = currentAppLocalizations();
     QSet<QString> groupNames;
-    for (const QString& name : globalState().container().read(customGroupNamesProvider)) groupNames.insert(name);
+    for (const QString& name : container->read(customGroupNamesProvider)) groupNames.insert(name);
     auto saving = shareLinkEditResult(ShareLinkCore::of(core), ShareLinkEdit::read(text, links, proxies),
                                       std::move(groupNames), l);
     QList<CustomProxy> next = co_await std::move(saving);
@@ -161,7 +163,7 @@ QCoro::Task<void> CustomProxiesViewState::openQuickEdit(QList<CustomProxy> proxi
       const std::optional<bool> ok = co_await asking;
       if (ok != true) throw QuickEditCancelled();
     }
-    customProxiesActionOfView()->setAll(std::move(next));
+    container->read(customProxiesActionProvider)->setAll(std::move(next));
   };
   showQuickEdit(context(), std::move(apply), ShareLinkEdit::textOf(links), t.proxies(), t.shareLinksInvalid(),
                 Language::text, EditorSchema::shareLinks);

@@ -98,7 +98,7 @@ struct IconSourcesKey {
 class _IconPickerViewState final : public tk::State<IconPickerView> {
  public:
   void initState() override {
-    std::optional<QCoro::Task<QList<QString>>> reading = storedIconUrls(globalState().container());
+    std::optional<QCoro::Task<QList<QString>>> reading = storedIconUrls(StateScope::containerOf(context()));
     if (!reading) {
       _records = QList<QString>{};
       return;

@@ -36,8 +36,8 @@ using tk::WidgetRef;
 
 namespace {
 
-ProxyGroups* groupsCopyOfSection(qint64 profileId) {
-  return globalState().container().notifier(profileProxyGroupsProvider(profileId)).copy();
+ProxyGroups* groupsCopyOfSection(ProviderContainer& container, qint64 profileId) {
+  return container.notifier(profileProxyGroupsProvider(profileId)).copy();
 }
 
 // The header's buttons, in the bar's size and look.
@@ -67,7 +67,7 @@ std::unique_ptr<tk::StateBase> CustomProxyGroupsSection::createState() const {
 }
 
 QList<ProxyGroup> CustomProxyGroupsSectionState::groups() const {
-  return globalState().container().read(profileProxyGroupsProvider(widget().profileId)).value_or(QList<ProxyGroup>{});
+  return StateScope::containerOf(context()).read(profileProxyGroupsProvider(widget().profileId)).value_or(QList<ProxyGroup>{});
 }
 
 QSet<qint64> CustomProxyGroupsSectionState::selection() const {
@@ -96,7 +96,7 @@ void CustomProxyGroupsSectionState::selectAll() {
 void CustomProxyGroupsSectionState::deleteGroups(const QList<qint64>& ids, const QString& message) {
   if (ids.isEmpty()) return;
   const qint64 profileId = widget().profileId;
-  ProfileImportAction& action = *globalState().container().read(profileImportActionProvider);
+  ProfileImportAction& action = *StateScope::containerOf(context()).read(profileImportActionProvider);
   _guard.run(action.groupsInUse(profileId, QSet<qint64>(ids.begin(), ids.end())),
              [this, ids, message, profileId](const OrderedSet<QString>& inUse) {
                const AppLocalizations t = AppLocalizations::of(context());
@@ -106,7 +106,7 @@ void CustomProxyGroupsSectionState::deleteGroups(const QList<qint64>& ids, const
                const QString text = inUse.isEmpty() ? message : t.proxyGroupInUse(inUse.items().join(QStringLiteral(", ")));
                _guard.then(dialogs().showMessage(text, options), [this, ids, profileId](const std::optional<bool>& ok) {
                  if (ok != true) return;
-                 if (ProxyGroups* copy = groupsCopyOfSection(profileId)) copy->delAll(ids);
+                 if (ProxyGroups* copy = groupsCopyOfSection(StateScope::containerOf(context()), profileId)) copy->delAll(ids);
                  setState([&] { _selectedIds.clear(); });
                });
              });
@@ -114,10 +114,11 @@ void CustomProxyGroupsSectionState::deleteGroups(const QList<qint64>& ids, const
 
 void CustomProxyGroupsSectionState::duplicate(const QList<qint64>& ids) {
   const qint64 profileId = widget().profileId;
-  ProxyGroups* copy = groupsCopyOfSection(profileId);
+  ProviderContainer& container = StateScope::containerOf(context());
+  ProxyGroups* copy = groupsCopyOfSection(container, profileId);
   if (!copy) return;
   QList<QString> proxyNames;
-  if (const auto data = globalState().container().read(customProfileDataProvider(profileId))) proxyNames = data->proxies().items();
+  if (const auto data = container.read(customProfileDataProvider(profileId))) proxyNames = data->proxies().items();
   const auto copies = duplicateGroups(groups(), QSet<qint64>(ids.begin(), ids.end()), proxyNames,
                                       [] { return Snowflake::buildId(); });
   if (!copies.isEmpty()) copy->insertAfterEach(copies);
@@ -191,9 +192,9 @@ WidgetRef CustomProxyGroupsSectionState::build(tk::BuildContext& context) {
     item = tk::make<tavik::ItemPositionProvider>(tavik::itemPositionOf(i, count), item);
     return tk::make<tavik::SortableItem>(i, item, tk::valueKey(id));
   };
-  auto list = tk::make<tavik::SliverTavikReorderableList>(count, row, [profileId](int from, int to) {
+  auto list = tk::make<tavik::SliverTavikReorderableList>(count, row, [container = &StateScope::containerOf(context), profileId](int from, int to) {
     if (from == to) return;
-    if (ProxyGroups* copy = groupsCopyOfSection(profileId)) copy->order(from, to);
+    if (ProxyGroups* copy = groupsCopyOfSection(*container, profileId)) copy->order(from, to);
   });
   list->itemExtent = tavik::MeasureScope::of(context).listTwoLineRowHeight();
   list->proxyDecorator = [](WidgetRef child, int, tk::AnimationRef<double> lift) {

@@ -1,6 +1,7 @@
 #include "app/features/dashboard/ui/intranet_ip_card.h"
 
 #include "app/common/ui/app_localizations_scope.h"
+#include "app/common/ui/app_runs.h"
 #include "app/common/ui/dialogs.h"
 #include "app/common/ui/state_scope.h"
 #include "app/features/dashboard/intranet_ip.h"
@@ -14,7 +15,6 @@
 #include "app/features/dashboard/ui/dashboard_text.h"
 #include "app/providers/app_state.h"
 #include "app/providers/config.h"
-#include "app/providers/global_state.h"
 #include "app/tavik_ui/progress/loading.h"
 #include "app/tavik_ui/theme/context_lookups.h"
 #include "toolkit/widgets/basic.h"
@@ -73,7 +73,7 @@ class IntranetIpCardState final : public tk::State<IntranetIpCard> {
     const tavik::ColorScheme scheme = tavik::BuildContextExtension::colorScheme(context);
 
     std::function<void()> copy;
-    if (copyText) copy = [text = *copyText] { globalState().safeRun([text] { return dialogs().copy(text); }); };
+    if (copyText) copy = [text = *copyText] { appRuns().safeRun([text] { return dialogs().copy(text); }); };
     auto header = tk::make<DashboardCardHeader>(DashboardGlyphs::screenAndPhone(), t.intranetIP());
     header->actions = {tk::Transform::translate(QPointF(8, 0), tk::make<DashboardIconButton>(DashboardGlyphs::copy(), t.copy(), copy))};
 

@@ -5,12 +5,12 @@
 #include <numbers>
 
 #include "app/common/ui/app_localizations_scope.h"
+#include "app/common/ui/app_runs.h"
 #include "app/common/ui/rows/list_item.h"
 #include "app/common/ui/scaffold/scaffold_actions.h"
 #include "app/features/dashboard/live_status.h"
 #include "app/features/dashboard/ui/dashboard_icon_button.h"
 #include "app/features/dashboard/ui/live_status_glyphs.h"
-#include "app/providers/global_state.h"
 #include "app/tavik_ui/hct/kit_colors.h"
 #include "app/tavik_ui/icons/glyph_painter.h"
 #include "app/tavik_ui/progress/activity_indicator.h"
@@ -156,7 +156,7 @@ tk::WidgetRef _ReadyHero::build(tk::BuildContext& context) const {
   QString version = tag;
   if (version.startsWith(QLatin1Char('v'))) version.remove(0, 1);
   auto badge = badgeHero(context, success(s), liveCheckGlyph(), onSuccess(s),
-                         {heroChip(context, globalState().packageInfo().version, s.onSurfaceVariant, false),
+                         {heroChip(context, appRuns().packageInfo().version, s.onSurfaceVariant, false),
                           tk::make<tavik::GlyphIcon>(forwardChevronGlyph(), std::nullopt, 16.0, onSuccessContainer(s)),
                           heroChip(context, version, success(s), true)});
   auto close = tk::make<DashboardIconButton>(crossGlyph(), t.cancel(), onDiscard);

@@ -2,6 +2,7 @@
 
 #include "app/common/app_update.h"
 #include "app/common/ui/app_localizations_scope.h"
+#include "app/common/ui/app_runs.h"
 #include "app/common/ui/dialogs.h"
 #include "app/common/ui/nested_sheet.h"
 #include "app/common/ui/openers.h"
@@ -14,7 +15,6 @@
 #include "app/providers/actions/store.h"
 #include "app/providers/app_state.h"
 #include "app/providers/config.h"
-#include "app/providers/global_state.h"
 #include "app/providers/progress.h"
 #include "app/tavik_ui/lists/list_insets.h"
 #include "app/tavik_ui/lists/sections.h"
@@ -57,40 +57,41 @@ void showMessageTest() {
 }
 
 // Straight into the list, one by one, so the list's bound applies; nothing reaches the console.
-void addLogBurst() {
-  Logs& logs = globalState().container().notifier(logsProvider);
+void addLogBurst(ProviderContainer& container) {
+  Logs& logs = container.notifier(logsProvider);
   for (const Log& log : logBurst()) logs.add(log);
 }
 
-void askClearData() {
+void askClearData(ProviderContainer* container) {
   const AppLocalizations t = currentAppLocalizations();
   MessageOptions options;
   options.destructive = true;
   options.confirmText = t.clearData();
-  dialogs().showMessage(t.confirmClearAllData(), options).then([](const std::optional<bool>& confirmed) {
+  dialogs().showMessage(t.confirmClearAllData(), options).then([container](const std::optional<bool>& confirmed) {
     if (confirmed != true) return;
-    globalState().safeRun([] { return globalState().container().read(storeActionProvider)->handleClear(); });
+    appRuns().safeRun([store = container->read(storeActionProvider)] { return store->handleClear(); });
   });
 }
 
 // Only on a copy that updates itself; nothing while a check runs.
-void testUpdateDownload() {
-  ProviderContainer& container = globalState().container();
+void testUpdateDownload(ProviderContainer& container) {
   if (container.read(loadingProvider(LoadingTag::checkUpdate))) return;
   container.read(commonActionProvider)->testUpdateDownload();
 }
 
-void pruneCache() {
-  globalState().safeRun([] { return globalState().container().read(storeActionProvider)->shakingStore(); });
+void pruneCache(ProviderContainer& container) {
+  appRuns().safeRun([store = container.read(storeActionProvider)] { return store->shakingStore(); });
 }
 
 std::vector<WidgetRef> developerList(tk::BuildContext& context, const AppLocalizations& t) {
   tk::BuildContext* at = &context;
-  std::vector<WidgetRef> rows{developerToolRow(t.messageTest(), showMessageTest), developerToolRow(t.logsTest(), addLogBurst)};
-  if (selfUpdateAsset()) rows.push_back(developerToolRow(t.updateDownloadTest(), testUpdateDownload));
+  ProviderContainer* container = &StateScope::containerOf(context);
+  std::vector<WidgetRef> rows{developerToolRow(t.messageTest(), showMessageTest),
+                              developerToolRow(t.logsTest(), [container] { addLogBurst(*container); })};
+  if (selfUpdateAsset()) rows.push_back(developerToolRow(t.updateDownloadTest(), [container] { testUpdateDownload(*container); }));
   rows.push_back(developerToolRow(t.liveStatusTest(), [at] { screenOpeners().showLiveStatusPreview(*at); }));
-  rows.push_back(developerToolRow(t.clearData(), askClearData));
-  rows.push_back(developerToolRow(t.pruneCache(), pruneCache));
+  rows.push_back(developerToolRow(t.clearData(), [container] { askClearData(container); }));
+  rows.push_back(developerToolRow(t.pruneCache(), [container] { pruneCache(*container); }));
   return rows;
 }
 

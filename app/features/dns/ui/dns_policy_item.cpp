@@ -5,6 +5,7 @@
 #include "app/common/form/edit_view_logic.h"
 #include "app/common/ui/form/map_edit_view.h"
 #include "app/common/ui/overrides/override_watch.h"
+#include "app/common/ui/state_scope.h"
 #include "app/providers/global_state.h"
 #include "app/tavik_ui/icons/glyph_painter.h"
 #include "toolkit/widgets/text.h"
@@ -41,7 +42,7 @@ tk::WidgetRef DnsPolicyItemState::build(tk::BuildContext& context) {
                   // Entry by entry, in order: a reordered map is a change.
                   if (next.entries() == current.entries()) return;
                   const DnsPolicyItem& item = widget();
-                  item.model->updateModel(globalState().container(),
+                  item.model->updateModel(StateScope::containerOf(this->context()),
                                           [&](const Dns& dns) { return item.write(dns, next); });
                 });
   };

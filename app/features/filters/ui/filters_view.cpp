@@ -8,6 +8,7 @@
 #include "app/common/ui/form/form_page.h"
 #include "app/common/ui/form/form_row.h"
 #include "app/common/ui/form/list_editor_page.h"
+#include "app/common/ui/state_scope.h"
 #include "app/providers/config.h"
 #include "app/providers/global_state.h"
 #include "app/tavik_ui/controls/checkbox.h"
@@ -23,10 +24,10 @@ using tk::WidgetRef;
 
 namespace {
 
-QList<Filter> storedFiltersOfView() { return globalState().container().read(appSettingProvider).filters; }
+QList<Filter> storedFiltersOf(ProviderContainer& container) { return container.read(appSettingProvider).filters; }
 
-void saveFiltersOfView(QList<Filter> filters) {
-  globalState().container().notifier(appSettingProvider).update([filters = std::move(filters)](AppSettingProps p) {
+void saveFiltersOf(ProviderContainer& container, QList<Filter> filters) {
+  container.notifier(appSettingProvider).update([filters = std::move(filters)](AppSettingProps p) {
     p.filters = filters;
     return p;
   });
@@ -52,7 +53,7 @@ QCoro::Task<std::optional<QString>> coreFilterRegexIssue(QString regex) {
   if (regex.isEmpty()) co_return std::nullopt;
   QList<QString> one;
   one.append(std::move(regex));
-  const std::optional<OrderedMap<qint64, QString>> issues = co_await checkFilters(globalState().container(), std::move(one));
+  const std::optional<OrderedMap<qint64, QString>> issues = co_await checkFilters(StateScope::rootContainer(), std::move(one));
   if (!issues) co_return std::nullopt;
   if (const QString* message = issues->find(0)) co_return *message;
   co_return std::nullopt;
@@ -62,13 +63,15 @@ std::unique_ptr<tk::StateBase> FiltersView::createState() const { return std::ma
 
 void FiltersViewState::handleAddOrUpdate(std::optional<Filter> filter) {
   const std::optional<QString> former = filter ? std::optional(filter->label) : std::nullopt;
-  QSet<QString> others = otherFilterLabels(storedFiltersOfView(), former);
+  ProviderContainer* container = &StateScope::containerOf(context());
+  QSet<QString> others = otherFilterLabels(storedFiltersOf(*container), former);
   const FilterRegexCheck check = widget().checkRegex;
   _guard.then(tavik::showFormSheet(context(), [filter, others, check](tk::BuildContext&) -> WidgetRef {
                 return tk::make<_FilterForm>(filter, others, check);
               }),
-              [former](const tk::RouteResult& r) {
-                if (const Filter* done = std::any_cast<Filter>(&r)) saveFiltersOfView(withFilter(storedFiltersOfView(), former, *done));
+              [container, former](const tk::RouteResult& r) {
+                if (const Filter* done = std::any_cast<Filter>(&r))
+                  saveFiltersOf(*container, withFilter(storedFiltersOf(*container), former, *done));
               });
 }
 
@@ -85,8 +88,11 @@ WidgetRef FiltersViewState::build(tk::BuildContext& context) {
   page->emptyText = t.nullTip(t.filters());
   page->searchTextsOf = [](const Filter& f) { return SearchTexts{f.label, f.regex}; };
   page->onAdd = _guard.bind([this] { handleAddOrUpdate(std::nullopt); });
-  page->onReorder = [](int from, int to) { saveFiltersOfView(withFilterMoved(storedFiltersOfView(), from, to)); };
-  page->onDelete = [](const QSet<QString>& labels) { saveFiltersOfView(withoutFilters(storedFiltersOfView(), labels)); };
+  ProviderContainer* container = &StateScope::containerOf(context);
+  page->onReorder = [container](int from, int to) { saveFiltersOf(*container, withFilterMoved(storedFiltersOf(*container), from, to)); };
+  page->onDelete = [container](const QSet<QString>& labels) {
+    saveFiltersOf(*container, withoutFilters(storedFiltersOf(*container), labels));
+  };
   return page;
 }
 

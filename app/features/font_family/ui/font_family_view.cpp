@@ -3,6 +3,7 @@
 #include "app/common/ui/app_localizations_scope.h"
 #include "app/common/ui/null_status_illustrations.h"
 #include "app/common/ui/form/selection_sheet.h"
+#include "app/common/ui/state_scope.h"
 #include "app/providers/config.h"
 #include "app/providers/global_state.h"
 #include "app/tavik_ui/routes/route_motion_hold.h"
@@ -55,8 +56,8 @@ WidgetRef _FontFamilyViewState::build(tk::BuildContext& context) {
   auto sheet = tk::make<SelectionSheet<FontChoice>>(
       t.fontFamily(), sections,
       [defaultText = t.defaultText()](const FontChoice& c) { return c.family.value_or(defaultText); },
-      [](const FontChoice& c) {
-        globalState().container().notifier(themeSettingProvider).update([&c](ThemeProps props) {
+      [container = &StateScope::containerOf(context)](const FontChoice& c) {
+        container->notifier(themeSettingProvider).update([&c](ThemeProps props) {
           props.fontFamily = c.family;
           return props;
         });

@@ -5,6 +5,7 @@
 #include "app/common/ui/rows/config_items.h"
 #include "app/common/ui/rows/list_item.h"
 #include "app/common/ui/form/map_edit_view.h"
+#include "app/common/ui/state_scope.h"
 #include "app/features/general/general_settings.h"
 #include "app/features/general/ui/port_form.h"
 #include "app/features/user_agents/ui/user_agents_view.h"
@@ -122,9 +123,9 @@ WidgetRef HostsItemState::build(tk::BuildContext& context) {
   row->trailing = tk::make<tavik::GlyphIcon>(forwardChevronGlyph());
   row->onTap = [this, view] {
     _guard.then(showNestedExtend<QList<InputPair>>(this->context(), [view](tk::BuildContext&) -> WidgetRef { return view; }),
-                [](const std::optional<QList<InputPair>>& saved) {
+                [this](const std::optional<QList<InputPair>>& saved) {
                   if (!saved) return;
-                  globalState().container().notifier(patchClashConfigProvider).update([&](const PatchClashConfig& p) {
+                  StateScope::containerOf(this->context()).notifier(patchClashConfigProvider).update([&](const PatchClashConfig& p) {
                     return with(p, &PatchClashConfig::hosts, hostsOfPairs(*saved));
                   });
                 });

@@ -5,6 +5,7 @@
 #include "app/common/ui/entry_dialog.h"
 #include "app/common/ui/form/form_page.h"
 #include "app/common/ui/form/form_row.h"
+#include "app/common/ui/state_scope.h"
 #include "app/providers/config.h"
 #include "app/providers/global_state.h"
 #include "app/tavik_ui/lists/sections.h"
@@ -15,8 +16,8 @@ namespace ov {
 
 namespace {
 
-void storePortsOfForm(std::function<PatchClashConfig(PatchClashConfig)> change) {
-  globalState().container().notifier(patchClashConfigProvider).update(std::move(change));
+void storePortsOfForm(ProviderContainer& container, std::function<PatchClashConfig(PatchClashConfig)> change) {
+  container.notifier(patchClashConfigProvider).update(std::move(change));
 }
 
 }  // namespace
@@ -29,7 +30,7 @@ tk::WidgetRef portForm() {
 std::unique_ptr<tk::StateBase> _PortForm::createState() const { return std::make_unique<_PortFormState>(); }
 
 void _PortFormState::initState() {
-  const PortTexts stored = portTextsOf(globalState().container().read(patchClashConfigProvider));
+  const PortTexts stored = portTextsOf(StateScope::containerOf(context()).read(patchClashConfigProvider));
   for (int i = 0; i < kPortFieldCount; ++i) _controllers[i] = std::make_unique<tk::TextEditingController>(stored[i]);
 }
 
@@ -46,7 +47,7 @@ PortTexts _PortFormState::texts() const {
 
 void _PortFormState::handleUpdate() {
   if (!portIssues(texts(), AppLocalizations::of(context())).empty()) return;
-  storePortsOfForm([t = texts()](PatchClashConfig p) { return withPorts(std::move(p), t); });
+  storePortsOfForm(StateScope::containerOf(context()), [t = texts()](PatchClashConfig p) { return withPorts(std::move(p), t); });
   tavik::BuildContextExtension::safeNestedPop(context());
 }
 
@@ -57,7 +58,7 @@ void _PortFormState::handleReset() {
   options.confirmText = t.reset();
   _guard.then(dialogs().showMessage(t.resetTip(), options), [this](const std::optional<bool>& ok) {
     if (ok != true) return;
-    storePortsOfForm([](PatchClashConfig p) { return withDefaultPorts(std::move(p)); });
+    storePortsOfForm(StateScope::containerOf(context()), [](PatchClashConfig p) { return withDefaultPorts(std::move(p)); });
     // The answer comes while the dialog's pop runs: the sheet closes once the dialog has left.
     tk::Scheduler::instance().addPostFrameCallback(
         _guard.bind([this](tk::Duration) { tavik::BuildContextExtension::safeNestedPop(context()); }));

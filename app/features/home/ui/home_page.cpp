@@ -34,8 +34,6 @@ namespace ov {
 
 namespace {
 
-ProviderContainer& container() { return globalState().container(); }
-
 QColor pageColour(tk::BuildContext& context) {
   return tavik::SurfaceLevelExt::colorOf(tavik::SurfaceLevel::page, tavik::BuildContextExtension::colorScheme(context));
 }
@@ -142,7 +140,7 @@ class HomeShellState final : public tk::State<_HomeShell> {
 // home route; the root navigator's back keys handle the rest.
 tk::NavigatorState* shownPageNavigator() {
   if (auto* root = tavik::rootNavigatorKey()->currentState<tk::NavigatorState>(); root && root->canPop()) return nullptr;
-  tk::BuildContext* page = pageKeyOf(container().read(shownPageLabelProvider))->currentContext();
+  tk::BuildContext* page = pageKeyOf(StateScope::rootContainer().read(shownPageLabelProvider))->currentContext();
   tk::NavigatorState* nav = page ? tk::Navigator::maybeOf(*page) : nullptr;
   return nav && nav->canPop() ? nav : nullptr;
 }
@@ -160,15 +158,16 @@ tk::WidgetRef HomeRoute::buildPage(tk::BuildContext& context, tk::AnimationRef<d
   return scope;
 }
 
-void _HomeShell::_handleToPage(PageLabel label) { container().notifier(currentPageLabelProvider).setValue(label); }
+void _HomeShell::_handleToPage(PageLabel label) { StateScope::rootContainer().notifier(currentPageLabelProvider).setValue(label); }
 
 bool HomeBackScopeContainer::handleBack(tk::BuildContext& context) {
-  tk::BuildContext* page = pageKeyOf(container().read(shownPageLabelProvider))->currentContext();
+  ProviderContainer& container = StateScope::containerOf(context);
+  tk::BuildContext* page = pageKeyOf(container.read(shownPageLabelProvider))->currentContext();
   if (tk::NavigatorState* nav = tk::Navigator::maybeOf(page ? *page : context); nav && nav->canPop()) {
     nav->maybePop();
     return false;
   }
-  const auto ports = container().read(managerPortsProvider);
+  const auto ports = container.read(managerPortsProvider);
   if (ports && ports->handleClose) ports->handleClose();
   return false;
 }

@@ -1,5 +1,6 @@
 #include "app/features/home/ui/home_page_view.h"
 
+#include "app/common/ui/state_scope.h"
 #include "app/providers/global_state.h"
 
 #include <cmath>
@@ -29,8 +30,6 @@
 namespace ov {
 
 namespace {
-
-ProviderContainer& container() { return globalState().container(); }
 
 // The key of a label's _NavigationPage: with it the page's whole subtree (its state, its
 // navigator) follows the page when a long move shows it in another slot for a while.
@@ -165,12 +164,12 @@ int _HomePageViewState::_indexOf(PageLabel label) const {
   return -1;
 }
 
-int _HomePageViewState::_pageIndex() const { return _indexOf(container().read(currentPageLabelProvider)); }
+int _HomePageViewState::_pageIndex() const { return _indexOf(StateScope::containerOf(context()).read(currentPageLabelProvider)); }
 
 void _HomePageViewState::_updatePageController() {
   // After this build: the controller's view gets the new item count first.
   tk::Scheduler::instance().addPostFrameCallback(
-      _guard.bind([this](tk::Duration) { _toPage(container().read(currentPageLabelProvider), true); }));
+      _guard.bind([this](tk::Duration) { _toPage(StateScope::containerOf(context()).read(currentPageLabelProvider), true); }));
   tk::Scheduler::instance().scheduleFrame();
 }
 
@@ -184,8 +183,9 @@ void _HomePageViewState::_toPage(PageLabel label, bool jump) {
   if (!mounted()) return;
   const int target = _indexOf(label);
   if (target < 0) return;
-  const bool fade = container().read(appSettingProvider).tabAnimation == TabAnimation::fade;
-  const bool mobile = container().read(isMobileViewProvider);
+  ProviderContainer& container = StateScope::containerOf(context());
+  const bool fade = container.read(appSettingProvider).tabAnimation == TabAnimation::fade;
+  const bool mobile = container.read(isMobileViewProvider);
   const int serial = _serial++;
   std::optional<double> shown;
   if (_controller->positions().size() == 1 && _controller->position().hasPixels() && _controller->position().viewportDimension() > 0)

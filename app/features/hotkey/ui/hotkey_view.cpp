@@ -78,13 +78,13 @@ OrderedSet<KeyboardModifier> heldModifiers() {
   return held;
 }
 
-void saveBinding(const HotKeyAction& binding) {
-  auto& bindings = globalState().container().notifier(hotKeyActionsProvider);
+void saveBinding(ProviderContainer& container, const HotKeyAction& binding) {
+  auto& bindings = container.notifier(hotKeyActionsProvider);
   bindings.setValue(withBinding(bindings.value(), binding));
 }
 
 void setRecording(bool on) {
-  if (globalState().hasContainer()) globalState().container().notifier(hotKeyRecordingProvider).setValue(on);
+  if (StateScope::hasRootContainer()) StateScope::rootContainer().notifier(hotKeyRecordingProvider).setValue(on);
 }
 
 WidgetRef keyCaps(const QList<QString>& parts, bool large, bool error) {
@@ -124,7 +124,9 @@ class HotKeyItem final : public tk::StatelessWidget {
       row->trailing = tk::make<tk::Text>(words.hotkeyNotSet(), muted);
     } else {
       const HotAction action = binding.action;
-      auto remove = tk::make<tavik::IconButton>([action] { saveBinding(HotKeyAction{action, std::nullopt, {}}); },
+      auto remove = tk::make<tavik::IconButton>([container = &StateScope::containerOf(context), action] {
+        saveBinding(*container, HotKeyAction{action, std::nullopt, {}});
+      },
                                                 tk::make<tavik::GlyphIcon>(crossGlyph(), std::nullopt, 16.0));
       auto trailing = tk::make<tk::Row>(std::vector<WidgetRef>{keyCaps(ShortcutLabels::parts(binding.modifiers, *binding.key), false, failure.has_value()),
                                                                tk::make<tk::SizedBox>(4.0, std::nullopt),
@@ -270,8 +272,9 @@ bool HotKeyRecorderState::onKey(const tk::KeyEvent& e, quint32 physicalKey) {
 void HotKeyRecorderState::close(std::optional<HotKeyAction> save) {
   if (_closed) return;
   _closed = true;
+  ProviderContainer& container = StateScope::containerOf(context());
   tk::Navigator::of(context()).pop();
-  if (save) saveBinding(*save);
+  if (save) saveBinding(container, *save);
 }
 
 WidgetRef HotKeyRecorderState::build(tk::BuildContext& context) {
@@ -311,7 +314,7 @@ WidgetRef HotKeyRecorderState::build(tk::BuildContext& context) {
     style.color = scheme.error;
     status = tk::make<tk::Padding>(tk::EdgeInsets{0, 12, 0, 0}, tk::make<tk::Text>(words.hotkeyNeedsModifier(needed), style));
   } else if (valid()) {
-    const auto bindings = globalState().container().read(hotKeyActionsProvider);
+    const auto bindings = StateScope::containerOf(context).read(hotKeyActionsProvider);
     if (const auto other = conflictOf(bindings, draft())) {
       tk::TextStyle style = tavik::BuildContextExtension::listSubtitleStyle(context);
       style.color = scheme.tertiary;

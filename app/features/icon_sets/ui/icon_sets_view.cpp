@@ -3,6 +3,8 @@
 #include "app/common/exception.h"
 #include "app/common/num.h"
 #include "app/common/ui/app_localizations_scope.h"
+#include "app/common/ui/app_runs.h"
+#include "app/common/ui/state_scope.h"
 #include "app/l10n/locale.h"
 #include "app/common/ui/details/chip_title.h"
 #include "app/common/ui/dialogs.h"
@@ -18,7 +20,6 @@
 #include "app/features/icon_sets/icon_set_edits.h"
 #include "app/models/path_glyph.h"
 #include "app/providers/actions/icon_sets.h"
-#include "app/providers/global_state.h"
 #include "app/providers/progress.h"
 #include "app/providers/stored_lists.h"
 #include "app/tavik_ui/buttons/buttons.h"
@@ -43,7 +44,7 @@ const Glyph& iconSetsOptionsGlyph() {
   return g;
 }
 
-IconSets* iconSetsCopyOfView() { return globalState().container().notifier(iconSetsProvider).copy(); }
+IconSets* iconSetsCopyOf(ProviderContainer& container) { return container.notifier(iconSetsProvider).copy(); }
 
 struct IconSetRowActions {
   std::function<void(const IconSet&)> preview, sync, options, remove;
@@ -80,11 +81,11 @@ WidgetRef iconSetRow(tk::BuildContext& context, const IconSet& set, const IconSe
 
 std::unique_ptr<tk::StateBase> IconSetsView::createState() const { return std::make_unique<IconSetsViewState>(); }
 
-void IconSetsViewState::initState() { _iconSetsAction = globalState().container().read(iconSetsActionProvider).get(); }
+void IconSetsViewState::initState() { _iconSetsAction = StateScope::containerOf(context()).read(iconSetsActionProvider).get(); }
 
 void IconSetsViewState::_run(std::function<QCoro::Task<IconSet>()> task, std::optional<QString> title) {
   // The run logs and shows a failure itself (an alert).
-  _guard.run(globalState().loadingRun(std::move(task), LoadingTag::iconSets, false, std::move(title)), [](const auto&) {});
+  _guard.run(appRuns().loadingRun(std::move(task), LoadingTag::iconSets, false, std::move(title)), [](const auto&) {});
 }
 
 void IconSetsViewState::handleImportFromUrl() {
@@ -120,7 +121,7 @@ void IconSetsViewState::handleEditOptions(IconSet set) {
       if (!entry) return;
       const IconSetOptionsEdit edit = editedRemoteIconSet(set, entry->label, entry->url);
       if (!edit.download) {
-        if (IconSets* copy = iconSetsCopyOfView()) copy->put(edit.set);
+        if (IconSets* copy = iconSetsCopyOf(StateScope::containerOf(context()))) copy->put(edit.set);
         return;
       }
       _run([action = _iconSetsAction, changed = edit.set] { return action->sync(changed); }, edit.set.name);
@@ -131,20 +132,20 @@ void IconSetsViewState::handleEditOptions(IconSet set) {
   input->labelText = t.name();
   input->maxLength = 64;  // characters
   input->validator = [](const QString& text) { return iconSetNameIssue(text, currentAppLocalizations()); };
-  _guard.then(dialogs().showCommonDialog<QString>(input), [set](const std::optional<QString>& name) {
+  _guard.then(dialogs().showCommonDialog<QString>(input), [this, set](const std::optional<QString>& name) {
     if (!name || name->trimmed().isEmpty()) return;
     IconSet renamed = set;
     renamed.name = name->trimmed();
-    if (IconSets* copy = iconSetsCopyOfView()) copy->put(renamed);
+    if (IconSets* copy = iconSetsCopyOf(StateScope::containerOf(context()))) copy->put(renamed);
   });
 }
 
 void IconSetsViewState::handleDelete(IconSet set) {
   const AppLocalizations t = AppLocalizations::of(context());
   const MessageOptions options = resourceDeleteOptions(t);
-  _guard.then(dialogs().showMessage(t.deleteTip(set.name), options), [id = set.id](const std::optional<bool>& ok) {
+  _guard.then(dialogs().showMessage(t.deleteTip(set.name), options), [this, id = set.id](const std::optional<bool>& ok) {
     if (ok != true) return;
-    if (IconSets* copy = iconSetsCopyOfView()) copy->del(id);
+    if (IconSets* copy = iconSetsCopyOf(StateScope::containerOf(context()))) copy->del(id);
   });
 }
 
@@ -168,8 +169,8 @@ WidgetRef IconSetsViewState::build(tk::BuildContext& context) {
   if (sets) page->count = int(list.size());
   page->keyAt = [list](int i) { return list[i].id; };
   page->rowAt = [list, actions](tk::BuildContext& c, int i) { return iconSetRow(c, list[i], actions); };
-  page->onReorder = [](int from, int to) {
-    if (IconSets* copy = iconSetsCopyOfView()) copy->order(from, to);
+  page->onReorder = [container = &StateScope::containerOf(context)](int from, int to) {
+    if (IconSets* copy = iconSetsCopyOf(*container)) copy->order(from, to);
   };
   page->addMenu = {
       {.label = t.importUrl(), .glyph = resourceLinkGlyph(), .onTap = _guard.bind([this] { handleImportFromUrl(); })},

@@ -3,6 +3,7 @@
 #include "app/common/async.h"
 #include "app/common/path.h"
 #include "app/common/ui/app_localizations_scope.h"
+#include "app/common/ui/app_runs.h"
 #include "app/common/ui/dialogs.h"
 #include "app/common/ui/state_scope.h"
 #include "app/common/ui/editor/editor_page.h"
@@ -10,7 +11,6 @@
 #include "app/l10n/locale.h"
 #include "app/models/mitm_modules/writers.h"
 #include "app/providers/actions/mitm_modules.h"
-#include "app/providers/global_state.h"
 #include "app/providers/mitm.h"
 #include "app/tavik_ui/routes/navigator.h"
 
@@ -29,7 +29,7 @@ QCoro::Task<bool> saveFromModuleEditor(ProviderContainer* container, std::option
   auto save = [action, module, text = std::move(text), attachments]() {
     return saveMitmModule(*action, module, text, attachments);
   };
-  auto saving = globalState().loadingRun(std::move(save), LoadingTag::mitm);
+  auto saving = appRuns().loadingRun(std::move(save), LoadingTag::mitm);
   const std::optional<MitmModule> saved = co_await std::move(saving);
   if (!saved) co_return false;
   closeEditorPage(*page);
@@ -78,11 +78,11 @@ QCoro::Task<void> addMitmModuleLine(tk::BuildContext& context, tavik::ViewGuard:
   if (target) {
     const QString path = appPath().mitmModulesDirPath() + u'/' + target->fileName();
     auto read = [path]() { return compute(readMitmModuleText, path); };
-    auto reading = globalState().safeRun(std::move(read));
+    auto reading = appRuns().safeRun(std::move(read));
     const std::optional<QString> text = co_await std::move(reading);
     if (!text) co_return;
     if (!mitmAddLine(*text, section, line)) {
-      auto copying = globalState().safeRun([line] { return dialogs().copy(line); });
+      auto copying = appRuns().safeRun([line] { return dialogs().copy(line); });
       if (co_await std::move(copying)) dialogs().showBanner(currentAppLocalizations().mitmRuleCopiedForStash());
       co_return;
     }

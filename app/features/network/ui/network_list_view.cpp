@@ -7,6 +7,7 @@
 #include "app/common/ui/rows/config_items.h"
 #include "app/common/ui/form/list_edit_view.h"
 #include "app/common/ui/form/quick_edit.h"
+#include "app/common/ui/state_scope.h"
 #include "app/features/tun/ui/tun_view.h"
 #include "app/manager/system_services.h"
 #include "app/providers/config.h"
@@ -76,8 +77,9 @@ class NetworkSecondsItem final : public _ConfigItem<qint64> {
         member(member) {}
   qint64 PatchClashConfig::*member;
 
-  WidgetRef buildItem(StateWatches&, const tk::BuildContext&, const AppLocalizations& messages, const qint64& value) const override {
+  WidgetRef buildItem(StateWatches&, const tk::BuildContext& context, const AppLocalizations& messages, const qint64& value) const override {
     auto self = std::static_pointer_cast<const NetworkSecondsItem>(shared_from_this());
+    ProviderContainer* container = &StateScope::containerOf(context);
     const QString title = label(messages);
     _InputAction input;
     input.title = title;
@@ -87,9 +89,9 @@ class NetworkSecondsItem final : public _ConfigItem<qint64> {
     input.maxLength = kKeepAliveMaxLength;
     input.resetValue = QString::number(PatchClashConfig{}.*member);
     input.validator = [title, messages](const QString& text) { return keepAliveIssue(text, title, messages); };
-    input.onChanged = [self, title, messages, value](const std::optional<QString>& text) {
+    input.onChanged = [self, container, title, messages, value](const std::optional<QString>& text) {
       if (!text || keepAliveIssue(*text, title, messages)) return;
-      if (const qint64 next = keepAliveValueOf(*text); next != value) self->write(next);
+      if (const qint64 next = keepAliveValueOf(*text); next != value) self->write(*container, next);
     };
     return ListItem::input(tk::make<tk::Text>(title), tk::make<tk::Text>(messages.secondsCount(value)), std::move(input));
   }
@@ -140,8 +142,8 @@ class SystemProxySectionState final : public tk::State<SystemProxySection> {
         [](StateWatches& watches, tk::BuildContext& c) {
           return watches.select(c, networkSettingProvider, [](const NetworkProps& p) { return p.bypassDomain; });
         },
-        [](const QList<QString>& list) {
-          globalState().container().notifier(networkSettingProvider).update([&](NetworkProps p) {
+        [container = &StateScope::containerOf(context)](const QList<QString>& list) {
+          container->notifier(networkSettingProvider).update([&](NetworkProps p) {
             p.bypassDomain = list;
             return p;
           });
@@ -153,10 +155,11 @@ class SystemProxySectionState final : public tk::State<SystemProxySection> {
   }
 
   void editPacScript() {
-    const QString current = globalState().container().read(networkSettingProvider).pacScript;
-    QuickEditApply apply = [](QString edited) -> QCoro::Task<void> {
+    ProviderContainer* container = &StateScope::containerOf(context());
+    const QString current = container->read(networkSettingProvider).pacScript;
+    QuickEditApply apply = [container](QString edited) -> QCoro::Task<void> {
       const QString script = pacScriptToStore(edited);
-      globalState().container().notifier(networkSettingProvider).update([&](NetworkProps p) {
+      container->notifier(networkSettingProvider).update([&](NetworkProps p) {
         p.pacScript = script;
         return p;
       });

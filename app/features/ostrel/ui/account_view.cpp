@@ -5,6 +5,7 @@
 #include "app/common/ui/nested_sheet.h"
 #include "app/common/ui/openers.h"
 #include "app/common/ui/scaffold/scaffold.h"
+#include "app/common/ui/state_scope.h"
 #include "app/features/ostrel/account_controller.h"
 #include "app/features/ostrel/account_texts.h"
 #include "app/features/ostrel/providers.h"
@@ -291,7 +292,7 @@ class OstrelAccountViewState final : public tk::State<OstrelAccountView> {
 std::unique_ptr<tk::StateBase> OstrelAccountView::createState() const { return std::make_unique<OstrelAccountViewState>(); }
 
 tk::WidgetRef ostrelAccountPage() {
-  return tk::make<OstrelAccountView>(globalState().container().read(ostrelAccountProvider));
+  return tk::make<OstrelAccountView>(StateScope::rootContainer().read(ostrelAccountProvider));
 }
 
 }  // namespace ov

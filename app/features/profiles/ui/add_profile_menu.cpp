@@ -1,14 +1,15 @@
 #include "app/features/profiles/ui/add_profile_menu.h"
 
+#include "app/common/ui/app_runs.h"
 #include "app/common/ui/dialogs.h"
 #include "app/common/ui/form/named_url_form.h"
 #include "app/common/ui/openers.h"
+#include "app/common/ui/state_scope.h"
 #include "app/features/profiles/profile_validation.h"
 #include "app/features/profiles/ui/profile_ports.h"
 #include "app/l10n/locale.h"
 #include "app/models/path_glyph.h"
 #include "app/providers/actions/profiles.h"
-#include "app/providers/global_state.h"
 #include "app/providers/profile_state.h"
 #include "app/tavik_ui/popups/popup.h"
 #include "app/tavik_ui/routes/navigator.h"
@@ -42,7 +43,8 @@ const Glyph& squaresPlusGlyph() {
   return g;
 }
 
-ProfilesAction& profilesAction() { return *globalState().container().read(profilesActionProvider); }
+// The app's: the menu may be gone by the time an entry runs.
+ProfilesAction& profilesAction() { return *StateScope::rootContainer().read(profilesActionProvider); }
 
 // On the root navigator: the menu and its anchor may be gone by the time an entry runs.
 void pushPage(tk::WidgetRef page) {
@@ -54,11 +56,11 @@ void pushPage(tk::WidgetRef page) {
 QCoro::Task<void> addProfileFromPickedFile() {
   // Named operations and tasks: GCC 12 mishandles lambda temporaries inside co_await.
   auto pick = []() { return profilesPorts().pickFile(); };
-  auto picking = globalState().safeRun(std::move(pick));
+  auto picking = appRuns().safeRun(std::move(pick));
   const auto picked = co_await std::move(picking);
   if (!picked || !*picked) co_return;
   auto read = [file = **picked]() { return readBytes(file)(); };
-  auto reading = globalState().safeRun(std::move(read));
+  auto reading = appRuns().safeRun(std::move(read));
   const auto bytes = co_await std::move(reading);
   if (!bytes) co_return;
   auto adding = profilesAction().addProfileFromFile((*picked)->name, *bytes);
@@ -67,7 +69,7 @@ QCoro::Task<void> addProfileFromPickedFile() {
 
 QCoro::Task<void> addProfileFromQrCode() {
   auto pick = []() { return profilesPorts().pickQrCodeLink(); };
-  auto picking = globalState().safeRun(std::move(pick));
+  auto picking = appRuns().safeRun(std::move(pick));
   const auto link = co_await std::move(picking);
   if (!link || !*link) co_return;
   auto adding = profilesAction().addProfileFromLink(**link);
@@ -78,7 +80,7 @@ QCoro::Task<void> addProfilesFromLinkForm() {
   tk::BuildContext* root = tavik::rootNavigatorKey()->currentContext();
   if (!root) co_return;
   QSet<QString> existing;
-  for (const Profile& p : globalState().container().read(profilesProvider))
+  for (const Profile& p : StateScope::containerOf(*root).read(profilesProvider))
     if (!p.url.isEmpty()) existing.insert(p.url);
   const AppLocalizations t = currentAppLocalizations();
   UrlValidator validator = [t](const QString& value) { return validateProfileLink(t, value); };

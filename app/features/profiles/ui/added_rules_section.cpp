@@ -112,7 +112,7 @@ void AddedRulesContentState::deleteSelected() {
   const qint64 id = widget().profileId;
   _guard.then(dialogs().showMessage(t.deleteMultipTip(t.rule()), options), [this, chosen, id](const std::optional<bool>& ok) {
     if (ok != true) return;
-    deleteProfileRules(globalState().container(), id, chosen);
+    deleteProfileRules(StateScope::containerOf(context()), id, chosen);
     setState([&] { _selection.clear(); });
   });
 }
@@ -123,15 +123,16 @@ void AddedRulesContentState::addOrUpdate(std::optional<Rule> rule) {
   all.append(widget().globalRules);
   const QList<QString> exits = customExitsOf(all).items();
   _guard.then(tavik::showFormSheet(context(), [rule, exits](tk::BuildContext&) -> WidgetRef { return tk::make<RuleForm>(rule, exits); }),
-              [id](const tk::RouteResult& r) {
-                if (const Rule* done = std::any_cast<Rule>(&r)) putProfileRule(globalState().container(), id, *done);
+              [container = &StateScope::containerOf(context()), id](const tk::RouteResult& r) {
+                if (const Rule* done = std::any_cast<Rule>(&r)) putProfileRule(*container, id, *done);
               });
 }
 
 void AddedRulesContentState::quickActions() {
   const qint64 id = widget().profileId;
-  showNestedSheet<bool>(context(), [id](tk::BuildContext&) -> WidgetRef {
-    return tk::make<RulePresetSheet>([id](QList<Rule> rules) { putProfileRules(globalState().container(), id, std::move(rules)); });
+  showNestedSheet<bool>(context(), [id](tk::BuildContext& sheet) -> WidgetRef {
+    return tk::make<RulePresetSheet>(
+        [container = &StateScope::containerOf(sheet), id](QList<Rule> rules) { putProfileRules(*container, id, std::move(rules)); });
   });
 }
 
@@ -176,8 +177,8 @@ WidgetRef AddedRulesContentState::build(tk::BuildContext& context) {
     return tk::make<tk::ReorderDragStartListener>(i, item, true, tk::valueKey(ruleId));
   };
   const qint64 id = w.profileId;
-  auto list = tk::make<tavik::SliverTavikReorderableList>(count, row, [id](int from, int to) {
-    moveProfileRule(globalState().container(), id, from, to);
+  auto list = tk::make<tavik::SliverTavikReorderableList>(count, row, [container = &StateScope::containerOf(context), id](int from, int to) {
+    moveProfileRule(*container, id, from, to);
   });
   list->itemExtent = ruleItemHeight(tavik::MeasureScope::of(context));
   list->proxyDecorator = [](WidgetRef child, int, tk::AnimationRef<double> lift) {
@@ -220,8 +221,8 @@ class EditGlobalAddedRulesState final : public tk::State<EditGlobalAddedRules> {
     const double rowHeight = ruleItemHeight(tavik::MeasureScope::of(context));
     std::vector<WidgetRef> rows;
     for (const Rule& rule : rules) {
-      auto row = tk::make<RuleStatusItem>(!off.contains(rule.id), rule, [id, ruleId = rule.id](bool on) {
-        setGlobalRuleApplies(globalState().container(), id, ruleId, on);
+      auto row = tk::make<RuleStatusItem>(!off.contains(rule.id), rule, [container = &StateScope::containerOf(context), id, ruleId = rule.id](bool on) {
+        setGlobalRuleApplies(*container, id, ruleId, on);
       });
       rows.push_back(tk::make<tk::SizedBox>(std::nullopt, rowHeight, row));
     }

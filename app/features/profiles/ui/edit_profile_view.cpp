@@ -2,6 +2,7 @@
 
 #include "app/common/clock.h"
 #include "app/common/ui/app_localizations_scope.h"
+#include "app/common/ui/app_runs.h"
 #include "app/common/ui/details/detail_rows.h"
 #include "app/common/ui/details/subscription_info_view.h"
 #include "app/common/ui/dialogs.h"
@@ -12,11 +13,11 @@
 #include "app/common/ui/scaffold/scaffold.h"
 #include "app/common/ui/editor/editor_page.h"
 #include "app/common/ui/form/form_row.h"
+#include "app/common/ui/state_scope.h"
 #include "app/features/profiles/profile_menu.h"
 #include "app/features/profiles/ui/profile_ports.h"
 #include "app/l10n/locale.h"
 #include "app/providers/actions/profiles.h"
-#include "app/providers/global_state.h"
 #include "app/providers/profile_state.h"
 #include "app/tavik_ui/code_area/code_document.h"
 #include "app/tavik_ui/controls/switch.h"
@@ -41,11 +42,9 @@ constexpr int kNameLimit = 64;     // characters
 constexpr int kUrlLimit = 2048;    // characters
 constexpr int kIntervalDigits = 10;
 
-ProfilesAction& profilesAction() { return *globalState().container().read(profilesActionProvider); }
-
 // The stored profile with this id, else `fallback`.
-Profile storedOr(const Profile& fallback) {
-  for (const Profile& p : globalState().container().read(profilesProvider))
+Profile storedOr(ProviderContainer& container, const Profile& fallback) {
+  for (const Profile& p : container.read(profilesProvider))
     if (p.id == fallback.id) return p;
   return fallback;
 }
@@ -64,7 +63,8 @@ QCoro::Task<void> renameProfile(Profile profile, bool selectAll) {
   if (!name || *name == profile.label) co_return;
   Profile renamed = profile;
   renamed.label = *name;
-  profilesAction().putProfile(renamed);
+  // Read once the dialog has answered; the view that asked may be gone.
+  StateScope::rootContainer().read(profilesActionProvider)->putProfile(renamed);
 }
 
 std::unique_ptr<tk::StateBase> EditProfileView::createState() const { return std::make_unique<EditProfileViewState>(); }
@@ -116,17 +116,19 @@ QCoro::Task<void> EditProfileViewState::confirm() {
     co_return;
   }
   const AppLocalizations t = currentAppLocalizations();
-  const Profile base = storedOr(widget().profile);
+  ProviderContainer& container = StateScope::containerOf(context());
+  const std::shared_ptr<ProfilesAction> profiles = container.read(profilesActionProvider);
+  const Profile base = storedOr(container, widget().profile);
   Profile edited = editedProfile(base, input());
   const auto alive = _guard.token();
   if (!_pending) {
     if (profileSourceChanged(base, edited)) {
       // Not tied to the editor: it has closed by the time the download starts.
-      appClock().startTimer(EditProfileView::kUpdateDelay, [edited] {
-        globalState().safeRun([edited]() { return profilesAction().updateProfile(edited); });
+      appClock().startTimer(EditProfileView::kUpdateDelay, [profiles, edited] {
+        appRuns().safeRun([profiles, edited]() { return profiles->updateProfile(edited); });
       });
     } else {
-      profilesAction().putProfile(edited);
+      profiles->putProfile(edited);
     }
     close();
     co_return;
@@ -141,13 +143,13 @@ QCoro::Task<void> EditProfileViewState::confirm() {
   }
   const QByteArray bytes = *_pending;
   // Named operations and tasks: GCC 12 mishandles lambda temporaries inside co_await.
-  auto save = [edited, bytes]() { return profilesAction().saveProfileFile(edited, bytes); };
-  auto saving = globalState().safeRun(std::move(save));
+  auto save = [profiles, edited, bytes]() { return profiles->saveProfileFile(edited, bytes); };
+  auto saving = appRuns().safeRun(std::move(save));
   const auto saved = co_await std::move(saving);
   if (!alive) co_return;
   _confirming = false;
   if (!saved) co_return;
-  profilesAction().putProfile(*saved);
+  profiles->putProfile(*saved);
   _pending.reset();
   close();
 }
@@ -179,11 +181,11 @@ void EditProfileViewState::editFile(tk::BuildContext& context) {
   };
   const auto alive = _guard.token();
   // Hands the bytes back when the core takes them (or could not be asked); true: the editor closes.
-  auto take = [this, alive](QByteArray bytes) -> QCoro::Task<bool> {
+  auto take = [this, alive, profiles = StateScope::containerOf(context).read(profilesActionProvider)](QByteArray bytes) -> QCoro::Task<bool> {
     RunOptions options;
     options.silence = false;
-    auto check = [bytes]() { return profilesAction().validateConfigWithData(bytes); };
-    auto checking = globalState().safeRun(std::move(check), options);
+    auto check = [profiles, bytes]() { return profiles->validateConfigWithData(bytes); };
+    auto checking = appRuns().safeRun(std::move(check), options);
     const auto message = co_await std::move(checking);
     if (message && *message) {
       dialogs().showAlert(tk::TextSpan(**message), currentAppLocalizations().tip());
@@ -214,11 +216,11 @@ void EditProfileViewState::editFile(tk::BuildContext& context) {
 QCoro::Task<void> EditProfileViewState::uploadFile() {
   const auto alive = _guard.token();
   auto pick = []() { return profilesPorts().pickFile(); };
-  auto picking = globalState().safeRun(std::move(pick));
+  auto picking = appRuns().safeRun(std::move(pick));
   const auto picked = co_await std::move(picking);
   if (!picked || !*picked || !alive) co_return;
   auto read = [file = **picked]() { return readBytes(file)(); };
-  auto reading = globalState().safeRun(std::move(read));
+  auto reading = appRuns().safeRun(std::move(read));
   const auto bytes = co_await std::move(reading);
   if (bytes && alive) setPendingBytes(*bytes);
 }

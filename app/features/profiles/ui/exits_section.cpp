@@ -208,7 +208,9 @@ class ExitsSectionState final : public tk::State<ExitsSection> {
   void select(const QString& exit, const ExitOutbounds& outbounds, const std::optional<QString>& fallback,
               const std::optional<QString>& current) {
     const qint64 id = widget().profileId;
-    auto store = [id, exit](const QString& choice) { setProfileExitTarget(globalState().container(), id, exit, choice); };
+    auto store = [container = &StateScope::containerOf(context()), id, exit](const QString& choice) {
+      setProfileExitTarget(*container, id, exit, choice);
+    };
     showNestedSheet<bool>(context(), [=](tk::BuildContext&) -> WidgetRef {
       return tk::make<ExitPicker>(exit, outbounds, fallback, current, store);
     });

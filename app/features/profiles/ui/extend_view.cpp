@@ -4,6 +4,7 @@
 #include "app/common/future.h"
 #include "app/common/null_status_illustration.h"
 #include "app/common/ui/app_localizations_scope.h"
+#include "app/common/ui/app_runs.h"
 #include "app/common/ui/dialogs.h"
 #include "app/common/ui/nested_sheet.h"
 #include "app/common/ui/null_status_illustrations.h"
@@ -18,7 +19,6 @@
 #include "app/l10n/locale.h"
 #include "app/providers/config.h"
 #include "app/providers/custom_profile_state.h"
-#include "app/providers/global_state.h"
 #include "app/providers/profile_state.h"
 #include "app/tavik_ui/buttons/buttons.h"
 #include "app/tavik_ui/guard/view_guard.h"
@@ -59,7 +59,9 @@ WidgetRef scriptSection(tk::BuildContext& context, qint64 profileId, std::option
   const std::optional<qint64> shown = scriptId && labels.contains(*scriptId) ? scriptId : std::nullopt;
   std::set<std::optional<qint64>> sectionStarts;
   if (choices.size() > 1) sectionStarts.insert(choices[1]);
-  auto choose = [profileId](const std::optional<qint64>& choice) { setProfileScript(globalState().container(), profileId, choice); };
+  auto choose = [container = &StateScope::containerOf(context), profileId](const std::optional<qint64>& choice) {
+    setProfileScript(*container, profileId, choice);
+  };
   auto textOf = [labels, none = t.none()](const std::optional<qint64>& id) { return id ? labels.value(*id) : none; };
   auto options = ListItem::options<std::optional<qint64>>(choose, choices, textOf, tk::make<tk::Text>(t.extendScript()), shown,
                                                           sectionStarts);
@@ -87,7 +89,7 @@ QCoro::Task<std::optional<bool>> applyForAtLeast(std::chrono::milliseconds least
   Completer<void> waited;
   TimerHandle timer = appClock().startTimer(least, [waited]() mutable { waited.complete(); });
   auto apply = []() { return profilesPorts().applyProfile(); };
-  auto applying = globalState().safeRun(std::move(apply));
+  auto applying = appRuns().safeRun(std::move(apply));
   const std::optional<bool> ok = co_await std::move(applying);
   co_await waited.future();
   co_return ok;
@@ -96,7 +98,7 @@ QCoro::Task<std::optional<bool>> applyForAtLeast(std::chrono::milliseconds least
 class ExtendViewState final : public tk::State<ExtendView> {
  public:
   void initState() override {
-    const std::optional<qint64> current = globalState().container().read(currentProfileIdProvider);
+    const std::optional<qint64> current = StateScope::containerOf(context()).read(currentProfileIdProvider);
     if (current != widget().profileId || !profilesPorts().inputsApplied) return;
     _guard.run(inputsAppliedOrFalse(), [this](bool applied) {
       if (!applied) setState([this] { _notAppliedOnOpen = true; });

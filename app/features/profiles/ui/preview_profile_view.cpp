@@ -1,6 +1,7 @@
 #include "app/features/profiles/ui/preview_profile_view.h"
 
 #include "app/common/ui/editor/editor_page.h"
+#include "app/common/ui/state_scope.h"
 #include "app/providers/actions/preview.h"
 #include "app/providers/global_state.h"
 #include "app/tavik_ui/code_area/code_document.h"
@@ -14,7 +15,7 @@ tk::WidgetRef previewProfilePage(const Profile& profile) {
   page->readOnly = PreviewProfile::readOnly;
   page->language = Language::yaml;
   page->open = [preview]() -> QCoro::Task<std::shared_ptr<tavik::CodeDocument>> {
-    const QString text = co_await preview.load(globalState().container());
+    const QString text = co_await preview.load(StateScope::rootContainer());
     co_return ov::editorDocument(text);
   };
   return page;

@@ -4,9 +4,11 @@
 
 #include "app/common/exception.h"
 #include "app/common/print.h"
+#include "app/common/ui/app_runs.h"
 #include "app/common/ui/dialogs.h"
 #include "app/common/ui/nested_sheet.h"
 #include "app/common/ui/openers.h"
+#include "app/common/ui/state_scope.h"
 #include "app/features/profiles/profile_menu.h"
 #include "app/features/profiles/ui/edit_profile_view.h"
 #include "app/features/profiles/ui/extend_view.h"
@@ -15,7 +17,6 @@
 #include "app/l10n/locale.h"
 #include "app/providers/actions/import.h"
 #include "app/providers/actions/profiles.h"
-#include "app/providers/global_state.h"
 #include "app/tavik_ui/routes/navigator.h"
 
 namespace ov {
@@ -37,7 +38,7 @@ void run(tk::BuildContext& context, const Profile& profile, ProfileMenuAction ac
     case ProfileMenuAction::extend: tavik::BaseNavigator::push<bool>(context, tk::make<ExtendView>(profile.id)); return;
     case ProfileMenuAction::sync: syncProfile(profile); return;
     case ProfileMenuAction::copyLink:
-      globalState().safeRun([url = profile.url]() { return dialogs().copy(url); });
+      appRuns().safeRun([url = profile.url]() { return dialogs().copy(url); });
       return;
     case ProfileMenuAction::qrcode: dialogs().showQrCode(profile.url, t.shareQrcodeTip(), profile.realLabel()); return;
     case ProfileMenuAction::exportFile: exportProfileFile(profile, alive); return;
@@ -74,9 +75,9 @@ std::vector<tavik::PopupMenuItem> profileMenuItems(tk::BuildContext& context, co
 // Named operations and tasks throughout: GCC 12 mishandles lambda temporaries inside co_await.
 QCoro::Task<void> syncProfile(Profile profile) {
   if (profile.type != ProfileType::url) co_return;
-  auto action = globalState().container().read(profilesActionProvider);
+  auto action = StateScope::rootContainer().read(profilesActionProvider);
   auto update = [action, profile]() { return action->updateProfile(profile, true); };
-  auto run = globalState().loadingRun(std::move(update), LoadingTag::profiles, false, currentAppLocalizations().tip());
+  auto run = appRuns().loadingRun(std::move(update), LoadingTag::profiles, false, currentAppLocalizations().tip());
   co_await std::move(run);
 }
 
@@ -96,15 +97,15 @@ QCoro::Task<void> exportProfileFile(Profile profile, tavik::ViewGuard::Token ali
     const auto location = co_await std::move(saving);
     co_return location.has_value();
   };
-  auto saving = globalState().safeRun(std::move(save), options);
+  auto saving = appRuns().safeRun(std::move(save), options);
   const auto saved = co_await std::move(saving);
   if (saved == true && alive) dialogs().showBanner(currentAppLocalizations().exportSuccess());
 }
 
 QCoro::Task<void> deleteProfileAsking(Profile profile) {
-  auto import = globalState().container().read(profileImportActionProvider);
+  auto import = StateScope::rootContainer().read(profileImportActionProvider);
   auto query = [import, profile]() { return import->providerUsers(profile); };
-  auto querying = globalState().safeRun(std::move(query));
+  auto querying = appRuns().safeRun(std::move(query));
   const auto users = co_await std::move(querying);
   const AppLocalizations t = currentAppLocalizations();
   MessageOptions options;
@@ -114,9 +115,9 @@ QCoro::Task<void> deleteProfileAsking(Profile profile) {
   auto asking = awaitable(dialogs().showMessage(deleteProfileQuestion(profile, users.value_or(QList<Profile>{}), t), options));
   const auto answer = co_await asking;
   if (answer != true) co_return;
-  auto action = globalState().container().read(profilesActionProvider);
+  auto action = StateScope::rootContainer().read(profilesActionProvider);
   auto remove = [action, id = profile.id]() { return action->deleteProfile(id); };
-  auto removing = globalState().safeRun(std::move(remove));
+  auto removing = appRuns().safeRun(std::move(remove));
   co_await std::move(removing);
 }
 

@@ -1,5 +1,6 @@
 #include "app/features/profiles/ui/profile_ports.h"
 
+#include "app/common/ui/state_scope.h"
 #include "app/l10n/l10n.h"
 #include "app/l10n/locale.h"
 #include "app/manager/platform_choosers.h"
@@ -19,10 +20,10 @@ std::shared_ptr<ProfilesPorts> platformPorts() {
   ports->pickQrCodeLink = []() -> QCoro::Task<std::optional<QString>> {
     co_return co_await platformChoosers().qrCodePicker.pickerConfigQRCode();
   };
-  ports->autoApplyProfile = [] { globalState().container().read(setupActionProvider)->autoApplyProfile(); };
-  ports->applyProfile = []() -> QCoro::Task<bool> { co_return co_await globalState().container().read(setupActionProvider)->applyProfile(); };
+  ports->autoApplyProfile = [] { StateScope::rootContainer().read(setupActionProvider)->autoApplyProfile(); };
+  ports->applyProfile = []() -> QCoro::Task<bool> { co_return co_await StateScope::rootContainer().read(setupActionProvider)->applyProfile(); };
   ports->inputsApplied = []() -> QCoro::Task<bool> {
-    co_return co_await globalState().container().read(setupActionProvider)->inputsApplied();
+    co_return co_await StateScope::rootContainer().read(setupActionProvider)->inputsApplied();
   };
   return ports;
 }

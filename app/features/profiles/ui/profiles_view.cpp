@@ -64,10 +64,11 @@ class ProfilesGridState final : public tk::State<ProfilesGrid> {
       const QList<Profile> profiles = widget().profiles;
       const std::optional<qint64> current = widget().currentProfileId;
       auto sliver = tk::make<tk::SliverGrid>(
-          [profiles, current](tk::BuildContext&, int i) -> WidgetRef {
+          [profiles, current](tk::BuildContext& cell, int i) -> WidgetRef {
             const Profile& p = profiles[i];
-            auto item = tk::make<ProfileItem>(p, current, [](qint64 id) {
-              globalState().container().notifier(currentProfileIdProvider).setValue(id);
+            ProviderContainer* container = &StateScope::containerOf(cell);
+            auto item = tk::make<ProfileItem>(p, current, [container](qint64 id) {
+              container->notifier(currentProfileIdProvider).setValue(id);
             }, tk::valueKey(p.id));
             tk::SemanticsProperties entry;
             entry.isListItem = true;

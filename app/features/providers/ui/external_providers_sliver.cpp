@@ -5,6 +5,7 @@
 #include "app/common/exception.h"
 #include "app/common/num.h"
 #include "app/common/ui/app_localizations_scope.h"
+#include "app/common/ui/app_runs.h"
 #include "app/common/ui/details/chip_title.h"
 #include "app/common/ui/details/detail_rows.h"
 #include "app/common/ui/details/subscription_info_view.h"
@@ -22,7 +23,6 @@
 #include "app/providers/actions/providers.h"
 #include "app/providers/actions/proxies.h"
 #include "app/providers/config.h"
-#include "app/providers/global_state.h"
 #include "app/providers/progress.h"
 #include "app/tavik_ui/buttons/buttons.h"
 #include "app/tavik_ui/guard/view_guard.h"
@@ -68,7 +68,9 @@ const Glyph& providersPieGlyph() {
   return g;
 }
 
-ProxiesAction& providersProxies() { return *globalState().container().read(proxiesActionProvider); }
+std::shared_ptr<ProxiesAction> providersProxiesOf(const tk::BuildContext& context) {
+  return StateScope::containerOf(context).read(proxiesActionProvider);
+}
 
 // The file as an editor document; a file that is not UTF-8 text says so in the user's words. A
 // missing file fails as the file system says (the page shows it and closes).
@@ -81,14 +83,14 @@ QCoro::Task<std::shared_ptr<tavik::CodeDocument>> openProviderText(QString path)
   throw MessageException(currentAppLocalizations().nonTextProviderFile());
 }
 
-WidgetRef providerPreviewPage(const ExternalProvider& provider, ProviderFileKind kind) {
+WidgetRef providerPreviewPage(std::shared_ptr<CoreAction> core, const ExternalProvider& provider, ProviderFileKind kind) {
   auto page = tk::make<EditorPage>(provider.name);
   page->language = Language::yaml;
   page->schema = EditorSchema::provider;
   const QString path = provider.path.value_or(QString());
   if (kind == ProviderFileKind::ruleSet) {
-    page->open = [path]() -> QCoro::Task<std::shared_ptr<tavik::CodeDocument>> {
-      const QString text = co_await globalState().container().read(coreActionProvider)->dumpRuleSet(path);
+    page->open = [core, path]() -> QCoro::Task<std::shared_ptr<tavik::CodeDocument>> {
+      const QString text = co_await core->dumpRuleSet(path);
       co_return ov::editorDocument(text);
     };
   } else {
@@ -98,37 +100,38 @@ WidgetRef providerPreviewPage(const ExternalProvider& provider, ProviderFileKind
 }
 
 // Side-loads the editor's content; true when the core took it and the file was written.
-QCoro::Task<bool> saveProviderContent(ExternalProvider provider, EditorContentRef content) {
+QCoro::Task<bool> saveProviderContent(std::shared_ptr<ProxiesAction> proxies, ExternalProvider provider, EditorContentRef content) {
   RunOptions options;
   options.silence = false;
-  auto save = [provider, content]() -> QCoro::Task<void> {
+  auto save = [proxies, provider, content]() -> QCoro::Task<void> {
     QByteArray bytes = co_await content->readBytes();
-    co_await sideLoadProviderFile(providersProxies(), provider, std::move(bytes));
+    co_await sideLoadProviderFile(*proxies, provider, std::move(bytes));
   };
-  auto running = globalState().safeRun(std::move(save), options);
+  auto running = appRuns().safeRun(std::move(save), options);
   const bool saved = bool(co_await std::move(running));
-  if (saved) providersProxies().updateGroupsDebounce();
+  if (saved) proxies->updateGroupsDebounce();
   co_return saved;
 }
 
-WidgetRef providerEditorPage(const ExternalProvider& provider) {
+WidgetRef providerEditorPage(std::shared_ptr<ProxiesAction> proxies, const ExternalProvider& provider) {
   auto page = tk::make<EditorPage>(provider.name);
   page->language = Language::yaml;
   page->schema = EditorSchema::provider;
   page->open = [path = provider.path.value_or(QString())]() { return openProviderText(path); };
-  page->onSave = [provider](tk::BuildContext& c, QString, EditorContentRef content) -> QCoro::Task<void> {
-    if (co_await saveProviderContent(provider, content)) closeEditorPage(c);
+  page->onSave = [proxies, provider](tk::BuildContext& c, QString, EditorContentRef content) -> QCoro::Task<void> {
+    if (co_await saveProviderContent(proxies, provider, content)) closeEditorPage(c);
   };
   // Save starts the save, which closes the page when it succeeds; the page stays for now.
-  page->onPop = [provider](tk::BuildContext& c, QString, EditorContentRef content) -> QCoro::Task<bool> {
+  page->onPop = [proxies, provider](tk::BuildContext& c, QString, EditorContentRef content) -> QCoro::Task<bool> {
     auto asking = awaitable(dialogs().showSaveChanges(provider.name));
     const std::optional<bool> answer = co_await asking;
     if (!answer) co_return false;
     if (!*answer) co_return true;
     tk::BuildContext* page = &c;
-    [](ExternalProvider provider, EditorContentRef content, tk::BuildContext* page) -> QCoro::Task<void> {
-      if (co_await saveProviderContent(provider, content)) closeEditorPage(*page);
-    }(provider, content, page);
+    [](std::shared_ptr<ProxiesAction> proxies, ExternalProvider provider, EditorContentRef content,
+       tk::BuildContext* page) -> QCoro::Task<void> {
+      if (co_await saveProviderContent(proxies, provider, content)) closeEditorPage(*page);
+    }(proxies, provider, content, page);
     co_return false;
   };
   return page;
@@ -211,7 +214,7 @@ class ProviderItemState final : public tk::State<ProviderItem> {
   void probe() {
     const ExternalProvider p = widget().provider;
     const ProviderFileKind kind = probeProviderFile(p.path);
-    const bool managed = globalState().container().read(clashProvidersActionProvider)->remoteProviderOf(p).has_value();
+    const bool managed = StateScope::containerOf(context()).read(clashProvidersActionProvider)->remoteProviderOf(p).has_value();
     if (kind == _kind && managed == _appManaged) return;
     if (!mounted()) {
       _kind = kind;
@@ -227,15 +230,16 @@ class ProviderItemState final : public tk::State<ProviderItem> {
   void preview() {
     const ExternalProvider& p = widget().provider;
     if (!p.path || p.path->isEmpty()) return;
-    tavik::BaseNavigator::push<bool>(context(), providerPreviewPage(p, _kind));
+    tavik::BaseNavigator::push<bool>(context(), providerPreviewPage(StateScope::containerOf(context()).read(coreActionProvider), p, _kind));
   }
   void edit() {
     const ExternalProvider& p = widget().provider;
     if (!p.path || p.path->isEmpty()) return;
-    tavik::BaseNavigator::push<bool>(context(), providerEditorPage(p));
+    tavik::BaseNavigator::push<bool>(context(), providerEditorPage(providersProxiesOf(context()), p));
   }
   void upload() {
-    auto run = [provider = widget().provider]() -> QCoro::Task<void> {
+    std::shared_ptr<ProxiesAction> proxies = providersProxiesOf(context());
+    auto run = [proxies, provider = widget().provider]() -> QCoro::Task<void> {
       const std::optional<PickedFile> picked = co_await platformChoosers().picker.pickerFile();
       if (!picked) co_return;
       QByteArray bytes;
@@ -246,25 +250,25 @@ class ProviderItemState final : public tk::State<ProviderItem> {
         if (!file.open(QIODevice::ReadOnly)) throw MessageException(file.errorString());
         bytes = file.readAll();
       }
-      co_await sideLoadProviderFile(providersProxies(), provider, std::move(bytes));
+      co_await sideLoadProviderFile(*proxies, provider, std::move(bytes));
     };
-    [](auto run) -> QCoro::Task<void> {
-      auto running = globalState().safeRun(std::move(run));
+    [](std::shared_ptr<ProxiesAction> proxies, auto run) -> QCoro::Task<void> {
+      auto running = appRuns().safeRun(std::move(run));
       co_await std::move(running);
-      providersProxies().updateGroupsDebounce();
-    }(std::move(run));
+      proxies->updateGroupsDebounce();
+    }(proxies, std::move(run));
   }
   void sync() {
     const ExternalProvider p = widget().provider;
     if (!isSyncableProvider(p, _appManaged)) return;
-    [](ExternalProvider p) -> QCoro::Task<void> {
+    [](std::shared_ptr<ProxiesAction> proxies, ExternalProvider p) -> QCoro::Task<void> {
       RunOptions options;
       options.silence = false;
       options.title = currentAppLocalizations().tip();
-      auto running = globalState().safeRun([p]() { return providersProxies().updateProvider(p); }, options);
+      auto running = appRuns().safeRun([proxies, p]() { return proxies->updateProvider(p); }, options);
       co_await std::move(running);
-      providersProxies().updateGroupsDebounce();
-    }(p);
+      proxies->updateGroupsDebounce();
+    }(providersProxiesOf(context()), p);
   }
   void showSubscription() {
     const ExternalProvider& p = widget().provider;
@@ -314,11 +318,12 @@ class ExternalProvidersSliverState final : public tk::State<ExternalProvidersSli
   }
   QCoro::Task<void> run(QList<ExternalProvider> providers) {
     const auto alive = _guard.token();
-    auto updating = updateAllProviders(providersProxies(), std::move(providers));
+    std::shared_ptr<ProxiesAction> proxies = providersProxiesOf(context());
+    auto updating = updateAllProviders(*proxies, std::move(providers));
     const QList<UpdatingMessage> failures = co_await std::move(updating);
     if (alive) setState([&] { _updating = false; });
-    providersProxies().updateGroupsDebounce();
-    globalState().feedback().showFailures(failures);
+    proxies->updateGroupsDebounce();
+    appRuns().feedback().showFailures(failures);
   }
 
   bool _updating = false;

@@ -49,8 +49,7 @@ QString storedPickOf(const std::optional<QString>& name) { return name.value_or(
 
 }  // namespace
 
-void selectGroupProxy(const QString& groupName, GroupType groupType, const QString& proxyName) {
-  ProviderContainer& container = globalState().container();
+void selectGroupProxy(ProviderContainer& container, const QString& groupName, GroupType groupType, const QString& proxyName) {
   const QString pick = storedPickOf(container.read(proxyNameProvider(groupName)));
   const std::optional<QString> value = selectionAfterPress(groupType, pick, proxyName);
   if (!value) {
@@ -128,7 +127,8 @@ class ProxyCardFrameState final : public tk::State<_ProxyCardFrame> {
     card->padding = tk::EdgeInsets{12, 0, 12, 0};
     card->selected = selection.selected;
     card->entersActionOnRight = true;
-    card->onPressed = [groupName, groupType, proxyName] { selectGroupProxy(groupName, groupType, proxyName); };
+    ProviderContainer* container = &StateScope::containerOf(context);
+    card->onPressed = [container, groupName, groupType, proxyName] { selectGroupProxy(*container, groupName, groupType, proxyName); };
 
     const AppLocalizations& t = currentAppLocalizations();
     std::vector<tavik::PopupMenuItem> items;
@@ -138,7 +138,7 @@ class ProxyCardFrameState final : public tk::State<_ProxyCardFrame> {
       item.label = select ? t.select() : t.preferred();
       item.glyph = select ? checkCircleGlyph() : pinGlyph();
       item.checked = selection.menu.checked;
-      item.onTap = [groupName, groupType, proxyName] { selectGroupProxy(groupName, groupType, proxyName); };
+      item.onTap = [container, groupName, groupType, proxyName] { selectGroupProxy(*container, groupName, groupType, proxyName); };
       items.push_back(std::move(item));
     }
     if (isAddableToLocal(w.proxy, custom)) {

@@ -19,7 +19,7 @@ namespace ov {
 
 // A press on `proxyName` in its group: stores the selection (sent to the core after the quiet
 // time), or, for a group the user cannot select, shows the "cannot be selected" warning.
-void selectGroupProxy(const QString& groupName, GroupType groupType, const QString& proxyName);
+void selectGroupProxy(ProviderContainer& container, const QString& groupName, GroupType groupType, const QString& proxyName);
 
 class ProxyCard final : public tk::StatelessWidget {
  public:

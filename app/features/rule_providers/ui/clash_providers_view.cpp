@@ -2,6 +2,7 @@
 
 #include "app/common/record.h"
 #include "app/common/ui/app_localizations_scope.h"
+#include "app/common/ui/app_runs.h"
 #include "app/common/ui/details/chip_title.h"
 #include "app/common/ui/details/detail_rows.h"
 #include "app/common/ui/dialogs.h"
@@ -13,6 +14,7 @@
 #include "app/common/ui/editor/editor_page.h"
 #include "app/common/ui/form/list_editor_add_action.h"
 #include "app/common/ui/form/named_url_form.h"
+#include "app/common/ui/state_scope.h"
 #include "app/features/rule_providers/rule_provider_edits.h"
 #include "app/features/rule_providers/ui/provider_form.h"
 #include "app/l10n/locale.h"
@@ -21,7 +23,6 @@
 #include "app/providers/actions/core.h"
 #include "app/providers/actions/providers.h"
 #include "app/providers/config.h"
-#include "app/providers/global_state.h"
 #include "app/providers/profile_state.h"
 #include "app/providers/progress.h"
 #include "app/tavik_ui/forms/input_dialog.h"
@@ -75,12 +76,12 @@ const Glyph& ruleSetFileGlyph() {
   return g;
 }
 
-QList<ClashProvider> storedRuleSets() {
-  return globalState().container().read(clashProvidersProvider).value_or(QList<ClashProvider>{});
+QList<ClashProvider> storedRuleSets(ProviderContainer& container) {
+  return container.read(clashProvidersProvider).value_or(QList<ClashProvider>{});
 }
 
-QSet<QString> ruleSetLabelsExcept(const std::optional<ClashProvider>& except) {
-  return reservedProviderLabels(storedRuleSets(), except ? std::optional<qint64>(except->id) : std::nullopt);
+QSet<QString> ruleSetLabelsExcept(ProviderContainer& container, const std::optional<ClashProvider>& except) {
+  return reservedProviderLabels(storedRuleSets(container), except ? std::optional<qint64>(except->id) : std::nullopt);
 }
 
 // Stores through the guarded run under the page's busy flag, its alert titled with the label;
@@ -91,19 +92,19 @@ QCoro::Task<bool> putRuleSet(ProvidersActionRef action, ClashProvider provider, 
   auto put = [action, provider, content, previous, refresh]() {
     return action->putProvider(provider, content, previous, refresh);
   };
-  auto running = globalState().loadingRun(std::move(put), LoadingTag::ruleProviders, false, title);
+  auto running = appRuns().loadingRun(std::move(put), LoadingTag::ruleProviders, false, title);
   const auto stored = co_await std::move(running);
   co_return stored.has_value();
 }
 
 // A label from the name dialog, trimmed; none when cancelled or blank.
-QCoro::Task<std::optional<QString>> askRuleSetName(std::optional<ClashProvider> editing) {
+QCoro::Task<std::optional<QString>> askRuleSetName(ProviderContainer* container, std::optional<ClashProvider> editing) {
   const AppLocalizations t = currentAppLocalizations();
   auto input = std::make_shared<tavik::InputDialog>(t.save(), QString());
   input->labelText = t.name();
   input->maxLength = kProviderLabelMaxLength;
-  input->validator = [t, editing](const QString& value) {
-    return providerLabelIssue(value, ruleSetLabelsExcept(editing), false, t);
+  input->validator = [container, t, editing](const QString& value) {
+    return providerLabelIssue(value, ruleSetLabelsExcept(*container, editing), false, t);
   };
   auto asking = awaitable(dialogs().showCommonDialog<QString>(input));
   const std::optional<QString> answer = co_await asking;
@@ -116,14 +117,15 @@ QCoro::Task<std::optional<QString>> askRuleSetName(std::optional<ClashProvider> 
 // that opened it is still shown.
 QCoro::Task<void> saveRuleSetEditor(tk::BuildContext* editor, tavik::ViewGuard::Token page, ProvidersActionRef action,
                                     std::optional<ClashProvider> editing, QString title, EditorContentRef content) {
+  ProviderContainer* container = &StateScope::containerOf(*editor);
   QString label = title.trimmed();
   if (label.isEmpty()) {
-    const std::optional<QString> named = co_await askRuleSetName(editing);
+    const std::optional<QString> named = co_await askRuleSetName(container, editing);
     if (!named) co_return;
     label = *named;
   }
   const AppLocalizations t = currentAppLocalizations();
-  if (ruleSetLabelsExcept(editing).contains(label)) {
+  if (ruleSetLabelsExcept(*container, editing).contains(label)) {
     dialogs().showAlert(tk::TextSpan(t.existsTip(t.name())));
     co_return;
   }
@@ -148,52 +150,52 @@ QCoro::Task<bool> leaveRuleSetEditor(tk::BuildContext* editor, tavik::ViewGuard:
 
 // The binary set as the core's text; a damaged one shows the refusal in the user's words with
 // the core's own reason below. Any other format as its file.
-QCoro::Task<std::shared_ptr<tavik::CodeDocument>> openRuleSetPreview(ClashProvider provider) {
+QCoro::Task<std::shared_ptr<tavik::CodeDocument>> openRuleSetPreview(std::shared_ptr<CoreAction> core, ClashProvider provider) {
   if (provider.format != RuleProviderFormat::mrs) co_return co_await openEditorFile(provider.path());
-  std::shared_ptr<CoreAction> core = globalState().container().read(coreActionProvider);
   const QString text = co_await core->ruleSetTextOrRefusal(provider.path());
   co_return editorDocument(text);
 }
 
-QCoro::Task<void> importRuleSetFile(tavik::ViewGuard::Token page, ProvidersActionRef action) {
-  auto picking = globalState().safeRun([]() { return platformChoosers().picker.pickerFile(); });
+QCoro::Task<void> importRuleSetFile(ProviderContainer* container, tavik::ViewGuard::Token page, ProvidersActionRef action) {
+  auto picking = appRuns().safeRun([]() { return platformChoosers().picker.pickerFile(); });
   const std::optional<std::optional<PickedFile>> picked = co_await std::move(picking);
   if (!picked || !*picked) co_return;
   QByteArray bytes = readBytes(**picked)();
   if (!page) co_return;
-  const QString label = providerLabelForFile((*picked)->name, ruleSetLabelsExcept(std::nullopt), currentAppLocalizations());
+  const QString label = providerLabelForFile((*picked)->name, ruleSetLabelsExcept(*container, std::nullopt), currentAppLocalizations());
   co_await putRuleSet(action, ClashProvider::create(label), std::nullopt, std::move(bytes));
 }
 
 QCoro::Task<void> importRuleSetUrls(tk::BuildContext* pageContext, tavik::ViewGuard::Token page, ProvidersActionRef action) {
+  ProviderContainer* container = &StateScope::containerOf(*pageContext);
   const AppLocalizations t = currentAppLocalizations();
   QSet<QString> present;
-  for (const ClashProvider& p : storedRuleSets())
+  for (const ClashProvider& p : storedRuleSets(*container))
     if (p.isRemote()) present.insert(p.url);
   auto asking = awaitable(showNamedUrlsForm(
       *pageContext, present, t.importUrl(), [t](const QString& url) { return providerUrlIssue(url, t); }, std::nullopt,
-      [t](const QString& label) { return providerLabelIssue(label, ruleSetLabelsExcept(std::nullopt), true, t); }));
+      [container, t](const QString& label) { return providerLabelIssue(label, ruleSetLabelsExcept(*container, std::nullopt), true, t); }));
   const std::optional<QList<NamedUrl>> entries = co_await asking;
   if (!entries || entries->isEmpty() || !page) co_return;
   if (entries->size() == 1) {
     const NamedUrl& one = entries->first();
     const QString label = !one.label.trimmed().isEmpty()
                               ? one.label.trimmed()
-                              : providerLabelForUrl(one.url.trimmed(), ruleSetLabelsExcept(std::nullopt), t);
+                              : providerLabelForUrl(one.url.trimmed(), ruleSetLabelsExcept(*container, std::nullopt), t);
     co_await putRuleSet(action, ClashProvider::create(label, one.url.trimmed()), std::nullopt, std::nullopt);
     co_return;
   }
   QList<QString> urls;
   for (const NamedUrl& e : *entries) urls.append(e.url.trimmed());
-  const QList<ClashProvider> made = providersForUrls(urls, ruleSetLabelsExcept(std::nullopt), t);
+  const QList<ClashProvider> made = providersForUrls(urls, ruleSetLabelsExcept(*container, std::nullopt), t);
   auto store = [action](ClashProvider p) -> QCoro::Task<ClashProvider> { return action->putProvider(p); };
   auto nameOf = [](const ClashProvider& p) { return p.url; };
-  co_await globalState().batchRun(made, store, nameOf, LoadingTag::ruleProviders);
+  co_await appRuns().batchRun(made, store, nameOf, LoadingTag::ruleProviders);
 }
 
 QCoro::Task<void> editRuleSetOptions(tk::BuildContext* pageContext, tavik::ViewGuard::Token page, ProvidersActionRef action,
                                      ClashProvider provider) {
-  const QSet<QString> others = ruleSetLabelsExcept(provider);
+  const QSet<QString> others = ruleSetLabelsExcept(StateScope::containerOf(*pageContext), provider);
   auto asking = awaitable(tavik::showFormSheet(*pageContext, [provider, others](tk::BuildContext&) -> WidgetRef {
     return tk::make<_ProviderForm>(provider, others);
   }));
@@ -279,7 +281,7 @@ class RuleSetRow final : public tk::StatelessWidget {
 std::unique_ptr<tk::StateBase> ClashProvidersView::createState() const { return std::make_unique<ClashProvidersViewState>(); }
 
 void ClashProvidersViewState::initState() {
-  _providersAction = globalState().container().read(clashProvidersActionProvider);
+  _providersAction = StateScope::containerOf(context()).read(clashProvidersActionProvider);
   _scrollController = std::make_shared<tk::ScrollController>();
 }
 
@@ -296,7 +298,7 @@ void ClashProvidersViewState::handlePreview(const ClashProvider& provider) {
   auto page = tk::make<EditorPage>(provider.label);
   page->language = Language::yaml;
   page->schema = EditorSchema::provider;
-  page->open = [provider]() { return openRuleSetPreview(provider); };
+  page->open = [core = StateScope::containerOf(context()).read(coreActionProvider), provider]() { return openRuleSetPreview(core, provider); };
   tavik::BaseNavigator::push<bool>(context(), page);
 }
 
@@ -314,7 +316,7 @@ void ClashProvidersViewState::handleDelete(const ClashProvider& provider) {
   _guard.run(deleteRuleSet(_guard.token(), _providersAction, provider));
 }
 
-void ClashProvidersViewState::handleImportFromFile() { _guard.run(importRuleSetFile(_guard.token(), _providersAction)); }
+void ClashProvidersViewState::handleImportFromFile() { _guard.run(importRuleSetFile(&StateScope::containerOf(context()), _guard.token(), _providersAction)); }
 
 void ClashProvidersViewState::handleImportFromUrl() {
   _guard.run(importRuleSetUrls(&context(), _guard.token(), _providersAction));
@@ -363,9 +365,9 @@ WidgetRef ClashProvidersViewState::build(tk::BuildContext& context) {
 
   auto list = tk::make<tavik::TavikReorderableListView>(
       int(providers.size()), [this, providers](tk::BuildContext& c, int i) { return buildRow(c, providers, i); },
-      [](int from, int to) {
+      [action = _providersAction](int from, int to) {
         if (from == to) return;
-        globalState().container().read(clashProvidersActionProvider)->order(from, to);
+        action->order(from, to);
       });
   list->controller = _scrollController;
   list->padding = tk::EdgeInsets{16, contentTopPadding(context), 16, tavik::BuildContextExtension::bottomInset(context) + 16};

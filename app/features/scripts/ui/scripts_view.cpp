@@ -6,6 +6,8 @@
 #include "app/common/request.h"
 #include "app/common/string.h"
 #include "app/common/ui/app_localizations_scope.h"
+#include "app/common/ui/app_runs.h"
+#include "app/common/ui/state_scope.h"
 #include "app/l10n/locale.h"
 #include "app/common/ui/details/detail_rows.h"
 #include "app/common/ui/dialogs.h"
@@ -16,7 +18,6 @@
 #include "app/models/path_glyph.h"
 #include "app/providers/actions/profiles_environment.h"
 #include "app/providers/actions/scripts.h"
-#include "app/providers/global_state.h"
 #include "app/providers/profile_state.h"
 #include "app/providers/progress.h"
 #include "app/tavik_ui/forms/input_dialog.h"
@@ -40,18 +41,18 @@ const Glyph& scriptsScratchGlyph() {
   return g;
 }
 
-QList<Script> storedScriptsOfView() {
-  return globalState().container().read(scriptsProvider).value_or(QList<Script>{});
+QList<Script> storedScriptsOf(ProviderContainer& container) {
+  return container.read(scriptsProvider).value_or(QList<Script>{});
 }
 
 // The name dialog of a save without a title: the trimmed name, none when cancelled or blank.
-QCoro::Task<std::optional<QString>> askScriptName(std::optional<Script> except) {
+QCoro::Task<std::optional<QString>> askScriptName(ProviderContainer* container, std::optional<Script> except) {
   const AppLocalizations t = currentAppLocalizations();
   auto input = std::make_shared<tavik::InputDialog>(t.save(), QString());
   input->labelText = t.pleaseEnterScriptName();
   input->maxLength = 64;  // characters
-  input->validator = [except](const QString& text) {
-    return scriptNameIssue(text, storedScriptsOfView(), except, currentAppLocalizations());
+  input->validator = [container, except](const QString& text) {
+    return scriptNameIssue(text, storedScriptsOf(*container), except, currentAppLocalizations());
   };
   auto asking = awaitable(dialogs().showCommonDialog<QString>(input));
   const std::optional<QString> answer = co_await std::move(asking);
@@ -145,16 +146,16 @@ class ScriptTrailingState final : public tk::State<_ScriptTrailing> {
 
 std::unique_ptr<tk::StateBase> _ScriptTrailing::createState() const { return std::make_unique<ScriptTrailingState>(); }
 
-QCoro::Task<bool> saveEditedScript(ScriptsAction& action, std::optional<Script> script, QString title,
-                                   EditorContentRef content) {
+QCoro::Task<bool> saveEditedScript(ProviderContainer* container, ScriptsAction& action, std::optional<Script> script,
+                                   QString title, EditorContentRef content) {
   std::optional<QString> name = title.trimmed();
   if (name->isEmpty()) {
-    auto asking = askScriptName(script);
+    auto asking = askScriptName(container, script);
     name = co_await std::move(asking);
     if (!name) co_return false;
   }
   const AppLocalizations t = currentAppLocalizations();
-  if (hasLabel(storedScriptsOfView(), *name, script)) {
+  if (hasLabel(storedScriptsOf(*container), *name, script)) {
     dialogs().showAlert(tk::TextSpan(t.existsTip(t.name())));
     co_return false;
   }
@@ -169,13 +170,13 @@ QCoro::Task<bool> saveEditedScript(ScriptsAction& action, std::optional<Script> 
   };
   RunOptions options;
   options.silence = false;
-  auto running = globalState().safeRun(std::move(write), options);
+  auto running = appRuns().safeRun(std::move(write), options);
   co_return bool(co_await std::move(running));
 }
 
 std::unique_ptr<tk::StateBase> ScriptsView::createState() const { return std::make_unique<ScriptsViewState>(); }
 
-void ScriptsViewState::initState() { _scriptsAction = globalState().container().read(scriptsActionProvider).get(); }
+void ScriptsViewState::initState() { _scriptsAction = StateScope::containerOf(context()).read(scriptsActionProvider).get(); }
 
 void ScriptsViewState::handleToEditor(std::optional<Script> script) {
   auto page = tk::make<EditorPage>(script ? script->label : QString());
@@ -189,7 +190,7 @@ void ScriptsViewState::handleToEditor(std::optional<Script> script) {
   }
   ScriptsAction* action = _scriptsAction;
   page->onSave = [action, script](tk::BuildContext& c, QString title, EditorContentRef content) -> QCoro::Task<void> {
-    auto saving = saveEditedScript(*action, script, std::move(title), std::move(content));
+    auto saving = saveEditedScript(&StateScope::containerOf(c), *action, script, std::move(title), std::move(content));
     if (co_await std::move(saving)) closeEditorPage(c);
   };
   // Confirm starts the save, which closes the editor when it succeeds; the editor stays for now.
@@ -201,7 +202,7 @@ void ScriptsViewState::handleToEditor(std::optional<Script> script) {
     tk::BuildContext* editor = &c;
     auto saveThenClose = [](ScriptsAction* action, std::optional<Script> script, QString title, EditorContentRef content,
                             tk::BuildContext* editor) -> QCoro::Task<void> {
-      auto saving = saveEditedScript(*action, std::move(script), std::move(title), std::move(content));
+      auto saving = saveEditedScript(&StateScope::containerOf(*editor), *action, std::move(script), std::move(title), std::move(content));
       if (co_await std::move(saving)) closeEditorPage(*editor);
     };
     saveThenClose(action, script, std::move(title), std::move(content), editor);
@@ -223,7 +224,7 @@ QCoro::Task<void> ScriptsViewState::importFromFile() {
     if (!text) throw MessageException(currentAppLocalizations().notUtf8TextTip());
     return *text;
   };
-  auto reading = globalState().safeRun(std::move(read));
+  auto reading = appRuns().safeRun(std::move(read));
   const std::optional<QString> text = co_await std::move(reading);
   if (!text || !alive) co_return;
   auto importing = handleImport(*text, file.name, std::nullopt);
@@ -239,9 +240,9 @@ void ScriptsViewState::handleImportFromUrl() {
 
 QCoro::Task<void> ScriptsViewState::importFromUrl(QString url) {
   const auto alive = _guard.token();
-  Request* request = globalState().container().read(profilesEnvironmentProvider)->request;
+  Request* request = StateScope::containerOf(context()).read(profilesEnvironmentProvider)->request;
   auto fetch = [request, url] { return request->getTextResponseForUrl(url); };
-  auto fetching = globalState().loadingRun(std::move(fetch), LoadingTag::scripts, false, currentAppLocalizations().importUrl());
+  auto fetching = appRuns().loadingRun(std::move(fetch), LoadingTag::scripts, false, currentAppLocalizations().importUrl());
   const std::optional<HttpTextResponse> response = co_await std::move(fetching);
   if (!response || !alive) co_return;
   auto importing = handleImport(response->body, urlFileName(url), url);
@@ -249,7 +250,7 @@ QCoro::Task<void> ScriptsViewState::importFromUrl(QString url) {
 }
 
 QCoro::Task<void> ScriptsViewState::handleImport(QString content, QString fileName, std::optional<QString> url) {
-  const QString name = importedScriptName(storedScriptsOfView(), fileName, currentAppLocalizations());
+  const QString name = importedScriptName(storedScriptsOf(StateScope::containerOf(context())), fileName, currentAppLocalizations());
   const Script saved = Script::create(name, url).save(content);
   auto putting = _scriptsAction->putScript(saved);
   co_await std::move(putting);
@@ -261,7 +262,7 @@ void ScriptsViewState::handleUpdate(Script script) {
   options.title = script.label;
   auto update = [action, script] { return action->updateScript(script); };
   // The run shows a failure as a banner itself.
-  _guard.run(globalState().safeRun(std::move(update), options), [](const auto&) {});
+  _guard.run(appRuns().safeRun(std::move(update), options), [](const auto&) {});
 }
 
 void ScriptsViewState::handleEditUrl(Script script) {
@@ -308,8 +309,8 @@ WidgetRef ScriptsViewState::build(tk::BuildContext& context) {
   if (scripts) page->count = int(list.size());
   page->keyAt = [list](int i) { return list[i].id; };
   page->rowAt = [list, actions](tk::BuildContext&, int i) -> WidgetRef { return tk::make<ScriptsRow>(list[i], actions); };
-  page->onReorder = [](int from, int to) {
-    if (Scripts* copy = globalState().container().notifier(scriptsProvider).copy()) copy->order(from, to);
+  page->onReorder = [container = &StateScope::containerOf(context)](int from, int to) {
+    if (Scripts* copy = container->notifier(scriptsProvider).copy()) copy->order(from, to);
   };
   page->addMenu = {
       {.label = t.startFromScratch(), .glyph = scriptsScratchGlyph(), .onTap = _guard.bind([this] { handleToEditor(std::nullopt); })},

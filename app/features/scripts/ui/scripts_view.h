@@ -64,7 +64,7 @@ class _ScriptTrailing final : public tk::StatefulWidget {
 
 // Saves the editor's content as `script` (none: a new script) under the title, asking for a name
 // when the title is blank; true when it was stored. The editor stays open otherwise.
-QCoro::Task<bool> saveEditedScript(ScriptsAction& action, std::optional<Script> script, QString title,
-                                   EditorContentRef content);
+QCoro::Task<bool> saveEditedScript(ProviderContainer* container, ScriptsAction& action, std::optional<Script> script,
+                                   QString title, EditorContentRef content);
 
 }  // namespace ov

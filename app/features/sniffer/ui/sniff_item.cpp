@@ -5,6 +5,7 @@
 #include "app/common/ui/rows/config_items.h"
 #include "app/common/ui/rows/list_item.h"
 #include "app/common/ui/scaffold/scaffold.h"
+#include "app/common/ui/state_scope.h"
 #include "app/common/validators/validators.h"
 #include "app/common/ui/form/list_edit_view.h"
 #include "app/common/ui/overrides/override_watch.h"
@@ -82,8 +83,8 @@ tk::WidgetRef SniffViewState::build(tk::BuildContext& context) {
       [target, protocol](StateWatches& w, tk::BuildContext& c) {
         return selectModel(w, c, target, [protocol](const Sniffer& s) { return s.sniffOf(protocol).ports; });
       },
-      [writeSniff](const QList<QString>& items) {
-        writeSniff(globalState().container(), [&](SnifferConfig config) {
+      [writeSniff, container = &StateScope::containerOf(context)](const QList<QString>& items) {
+        writeSniff(*container, [&](SnifferConfig config) {
           config.ports = items;
           return config;
         });

@@ -3,6 +3,7 @@
 #include "app/common/ui/app_localizations_scope.h"
 #include "app/common/ui/small_pieces.h"
 #include "app/common/ui/form/list_editor_add_action.h"
+#include "app/common/ui/state_scope.h"
 #include "app/features/theme/text_scale_values.h"
 #include "app/features/theme/ui/theme_page_glyphs.h"
 #include "app/features/theme/ui/theme_section.h"
@@ -70,7 +71,7 @@ std::unique_ptr<tk::StateBase> TextScaleItem::createState() const { return std::
 
 void _TextScaleFactorItemState::_update(const std::function<TextScale(TextScale)>& change) {
   setState([&] { _dragged.reset(); });
-  globalState().container().notifier(themeSettingProvider).update([&](ThemeProps props) {
+  StateScope::containerOf(context()).notifier(themeSettingProvider).update([&](ThemeProps props) {
     props.textScale = change(props.textScale);
     return props;
   });

@@ -4,6 +4,7 @@
 #include "app/common/ui/nested_sheet.h"
 #include "app/common/ui/rows/config_items.h"
 #include "app/common/ui/scaffold/scaffold.h"
+#include "app/common/ui/state_scope.h"
 #include "app/features/theme/ui/font_family_item.h"
 #include "app/features/theme/ui/mini_screen.h"
 #include "app/features/theme/ui/preview_choice_group.h"
@@ -39,14 +40,14 @@ bool watchFloatingBar(StateWatches& watches, const tk::BuildContext& context) {
 }
 
 // Stores `change` of the theme or app settings; an equal record is kept and stores nothing.
-void updateTheme(const std::function<void(ThemeProps&)>& change) {
-  globalState().container().notifier(themeSettingProvider).update([&](ThemeProps p) {
+void updateTheme(ProviderContainer& container, const std::function<void(ThemeProps&)>& change) {
+  container.notifier(themeSettingProvider).update([&](ThemeProps p) {
     change(p);
     return p;
   });
 }
-void updateAppSetting(const std::function<void(AppSettingProps&)>& change) {
-  globalState().container().notifier(appSettingProvider).update([&](AppSettingProps p) {
+void updateAppSetting(ProviderContainer& container, const std::function<void(AppSettingProps&)>& change) {
+  container.notifier(appSettingProvider).update([&](AppSettingProps p) {
     change(p);
     return p;
   });
@@ -93,7 +94,7 @@ WidgetRef _ThemeModeItem() {
             {ThemeMode::light, t.light(), themeThumb(themeMiniScreen(light, floating, glass))},
             {ThemeMode::dark, t.dark(), themeThumb(themeMiniScreen(dark, floating, glass))},
         },
-        mode, [](const ThemeMode& v) { updateTheme([v](ThemeProps& p) { p.themeMode = v; }); });
+        mode, [c = &StateScope::containerOf(context)](const ThemeMode& v) { updateTheme(*c, [v](ThemeProps& p) { p.themeMode = v; }); });
   });
 }
 
@@ -109,7 +110,7 @@ WidgetRef _PureBlackItem() {
             {false, t.standard(), themeThumb(themeMiniScreen(standard, floating, glass))},
             {true, t.pureBlack(), themeThumb(themeMiniScreen(black, floating, glass))},
         },
-        pureBlack, [](const bool& v) { updateTheme([v](ThemeProps& p) { p.pureBlack = v; }); });
+        pureBlack, [c = &StateScope::containerOf(context)](const bool& v) { updateTheme(*c, [v](ThemeProps& p) { p.pureBlack = v; }); });
   });
 }
 
@@ -123,7 +124,7 @@ WidgetRef _NavigationBarItem() {
             {true, t.floating(), themeThumb(themeMiniScreen(scheme, true, glass))},
             {false, t.docked(), themeThumb(themeMiniScreen(scheme, false, false))},
         },
-        floating, [](const bool& v) { updateAppSetting([v](AppSettingProps& p) { p.floatingNavigationBar = v; }); });
+        floating, [c = &StateScope::containerOf(context)](const bool& v) { updateAppSetting(*c, [v](AppSettingProps& p) { p.floatingNavigationBar = v; }); });
   });
 }
 
@@ -145,7 +146,7 @@ WidgetRef _TabAnimationItem() {
             {TabAnimation::slide, t.slide(), caught(TabAnimation::slide)},
             {TabAnimation::fade, t.fade(), caught(TabAnimation::fade)},
         },
-        current, [](const TabAnimation& v) { updateAppSetting([v](AppSettingProps& p) { p.tabAnimation = v; }); });
+        current, [c = &StateScope::containerOf(context)](const TabAnimation& v) { updateAppSetting(*c, [v](AppSettingProps& p) { p.tabAnimation = v; }); });
   });
 }
 
@@ -161,7 +162,7 @@ WidgetRef _LiquidGlassItem() {
             {LiquidGlassMode::standard, t.standard(), themeThumb(themeMiniScreen(scheme, true, true, 1))},
             {LiquidGlassMode::ultra, t.ultra(), themeThumb(themeMiniScreen(scheme, true, true, 1))},
         },
-        mode, [](const LiquidGlassMode& v) { updateTheme([v](ThemeProps& p) { p.liquidGlass = v; }); });
+        mode, [c = &StateScope::containerOf(context)](const LiquidGlassMode& v) { updateTheme(*c, [v](ThemeProps& p) { p.liquidGlass = v; }); });
   });
 }
 
@@ -171,7 +172,7 @@ WidgetRef _SidebarBlurItem(tk::BuildContext& context) {
         return watches.select(c, themeSettingProvider, [](const ThemeProps& p) { return p.sidebarBlur; });
       },
       [](const AppLocalizations& t) { return t.backgroundBlur(); },
-      [](ProviderContainer&, const bool& on) { updateTheme([on](ThemeProps& p) { p.sidebarBlur = on; }); });
+      [](ProviderContainer& c, const bool& on) { updateTheme(c, [on](ThemeProps& p) { p.sidebarBlur = on; }); });
   return themeSection(context, tavik::Info{AppLocalizations::of(context).sidebar(), ThemePageGlyphs::dots()}, {},
                       tavik::generateGroup({toggle}));
 }

@@ -218,7 +218,7 @@ class WindowHeaderActionsState final : public tk::State<WindowHeaderActions> {
 class WindowHeaderState final : public tk::State<WindowHeader> {
  public:
   void initState() override {
-    _window = globalState().container().read(captionWindowProvider);
+    _window = StateScope::containerOf(context()).read(captionWindowProvider);
     _controller = std::make_shared<WindowCaptionController>(_window);
   }
   void dispose() override {
