@@ -121,6 +121,8 @@ class FocusScopeNode : public FocusNode {
   TraversalEdgeBehavior traversalEdgeBehavior = TraversalEdgeBehavior::closedLoop;
   // An arrow key with nothing ahead inside the scope.
   TraversalEdgeBehavior directionalTraversalEdgeBehavior = TraversalEdgeBehavior::stop;
+  // A modal layer (a route over a barrier): no traversal, by Tab or by the arrows, leaves it.
+  bool holdsFocus = false;
   // Descendants in focus order of the last ones focused, most recent last.
   std::vector<FocusNode*> focusHistory;
   void setFirstFocus(FocusNode* n);

@@ -35,7 +35,8 @@ QAccessibleInterface* childAtPoint(const QAccessibleInterface& parent, int x, in
 // One semantics node. Holds its bridge and path; the bridge deletes it when the node goes.
 class NodeAccessible final : public QAccessibleInterface,
                              public QAccessibleActionInterface,
-                             public QAccessibleTextInterface {
+                             public QAccessibleTextInterface,
+                             public QAccessibleValueInterface {
   SemanticsAccessibility& _bridge;
   // Set when the node went: the interface then answers nothing and never touches the bridge
   // again (which may be gone) until Qt deletes it, after the call that may be running on it.
@@ -125,6 +126,8 @@ class NodeAccessible final : public QAccessibleInterface,
     const SemanticsNode* n = node();
     if (type == QAccessible::TextInterface && n && n->isTextField && !isRootText())
       return static_cast<QAccessibleTextInterface*>(this);
+    if (type == QAccessible::ValueInterface && n && n->range && !isRootText())
+      return static_cast<QAccessibleValueInterface*>(this);
     return nullptr;
   }
 
@@ -159,6 +162,32 @@ class NodeAccessible final : public QAccessibleInterface,
   QStringList keyBindingsForAction(const QString& name) const override {
     if (name == showMenuAction()) return {QStringLiteral("Shift+F10"), QStringLiteral("Menu")};
     return {};
+  }
+
+  // The number of an adjustable node. Setting it moves one step towards the asked number by the
+  // node's own increase or decrease, so the value stays one the control can take.
+  QVariant currentValue() const override {
+    const SemanticsNode* n = node();
+    return n && n->range ? QVariant(n->range->current) : QVariant();
+  }
+  void setCurrentValue(const QVariant& value) override {
+    const SemanticsNode* n = node();
+    if (!n || !n->range || !n->isEnabled) return;
+    const double to = value.toDouble();
+    const std::function<void()>& step = to > n->range->current ? n->onIncrease : n->onDecrease;
+    if (to != n->range->current && step) _bridge.perform(step);
+  }
+  QVariant maximumValue() const override {
+    const SemanticsNode* n = node();
+    return n && n->range ? QVariant(n->range->max) : QVariant();
+  }
+  QVariant minimumValue() const override {
+    const SemanticsNode* n = node();
+    return n && n->range ? QVariant(n->range->min) : QVariant();
+  }
+  QVariant minimumStepSize() const override {
+    const SemanticsNode* n = node();
+    return n && n->range ? QVariant(n->range->step) : QVariant();
   }
 
   // The text of an editable field; there is no selection to report.
@@ -283,7 +312,7 @@ QAccessible::State accessibleState(const SemanticsNode& n) {
   s.readOnly = n.isTextField && n.isReadOnly;
   s.passwordEdit = n.isObscured;
   s.multiLine = n.isTextField && n.isMultiline;
-  s.modal = n.isDialog;
+  s.modal = n.isDialog || n.isModal;
   s.hasPopup = bool(n.onShowMenu);
   return s;
 }
@@ -508,11 +537,19 @@ void SemanticsAccessibility::announce(const SemanticsNode& before, const Semanti
     else if (known) {
       QAccessibleEvent e(interfaceAt(path), QAccessible::ObjectCreated);
       sendEvent(e);
-      // A toast or banner is read out as it appears; a dialog tells that it opened.
+      // A toast or banner is read out as it appears; a dialog tells that it opened; a live
+      // region that comes with its text (a result in place of a spinner) is read as if it changed.
       const SemanticsNode& c = after.children[i];
       if (c.isAlert || c.isDialog) {
         QAccessibleEvent told(interfaceAt(path), c.isAlert ? QAccessible::Alert : QAccessible::DialogStart);
         sendEvent(told);
+      } else if (c.liveRegion != SemanticsLiveRegion::off && !accessibleName(c).isEmpty()) {
+        QAccessibleEvent told(interfaceAt(path), QAccessible::NameChanged);
+        sendEvent(told);
+        if (c.liveRegion == SemanticsLiveRegion::assertive) {
+          QAccessibleEvent alert(interfaceAt(path), QAccessible::Alert);
+          sendEvent(alert);
+        }
       }
     }
     path.pop_back();

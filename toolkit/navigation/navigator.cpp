@@ -6,6 +6,7 @@
 #include "toolkit/widgets/focus_widgets.h"
 #include "toolkit/widgets/gesture_detector.h"
 #include "toolkit/widgets/inherited.h"
+#include "toolkit/widgets/semantics.h"
 #include "toolkit/widgets/transitions.h"
 
 #include <stdexcept>
@@ -47,6 +48,7 @@ class RenderModalBarrier final : public RenderProxyBoxWithHitTestBehavior {
   QString label, tapHint;
   EdgeInsets semanticsClip;
   std::function<void()> onDismiss;
+  bool blocksAll = false;  // the barrier of a route that holds the keyboard
   bool sizedByParent() const override { return true; }
   QSizeF computeDryLayout(const BoxConstraints& c) override { return c.biggest(); }
   void performLayout() override {}
@@ -62,6 +64,7 @@ class RenderModalBarrier final : public RenderProxyBoxWithHitTestBehavior {
   }
   void describeSemanticsConfiguration(SemanticsConfiguration& c) const override {
     c.blocksPreviousNodes = true;  // what it keeps the pointer from, it keeps from accessibility too
+    c.blocksAllPreviousNodes = blocksAll;  // and what it keeps the keyboard from
     if (!onDismiss) return;
     c.isSemanticBoundary = true;
     c.label = label;
@@ -291,6 +294,7 @@ void ModalRoute::changedInternalState() {
 
 WidgetRef ModalRoute::buildBarrier(BuildContext&) {
   const bool dismissible = barrierDismissible;
+  const bool blocksAll = holdsKeyboard();
   const auto color = barrierColor;
   const QString label = barrierLabel, tapHint = barrierTapHint;
   NavigatorState* nav = _navigator;
@@ -304,6 +308,7 @@ WidgetRef ModalRoute::buildBarrier(BuildContext&) {
       r.color = color;
       r.label = label;
       r.tapHint = tapHint;
+      r.blocksAll = blocksAll;
       if (r.semanticsClip != clip) {
         r.semanticsClip = clip;
         r.markNeedsSemanticsUpdate();
@@ -354,7 +359,15 @@ WidgetRef ModalRoute::buildContent(BuildContext& context) {
       return KeyEventResult::handled;
     };
   }
-  return make<ModalScope>(this, ++generation, scope);
+  WidgetRef held = scope;
+  if (holdsKeyboard()) {
+    SemanticsProperties layer;
+    layer.isModal = true;
+    auto modal = make<Semantics>(layer, scope);
+    modal->container = true;
+    held = modal;
+  }
+  return make<ModalScope>(this, ++generation, held);
 }
 
 std::vector<OverlayEntryRef> ModalRoute::createOverlayEntries() {
@@ -473,8 +486,14 @@ void NavigatorState::installAndInsert(Entry& e, const Route* below) {
 
 void NavigatorState::applyFocusEdgeBehaviors(Route& r) const {
   if (auto* modal = dynamic_cast<ModalRoute*>(&r)) {
-    modal->focusScopeNode().traversalEdgeBehavior = widget().routeTraversalEdgeBehavior;
-    modal->focusScopeNode().directionalTraversalEdgeBehavior = widget().routeDirectionalTraversalEdgeBehavior;
+    // A route over a barrier (a sheet, a dialog, a menu) holds the keyboard: what lies behind
+    // its barrier takes no pointer, so no key reaches it either. Pages follow the navigator.
+    const bool overBarrier = modal->holdsKeyboard();
+    modal->focusScopeNode().holdsFocus = overBarrier;
+    modal->focusScopeNode().traversalEdgeBehavior =
+        overBarrier ? TraversalEdgeBehavior::closedLoop : widget().routeTraversalEdgeBehavior;
+    modal->focusScopeNode().directionalTraversalEdgeBehavior =
+        overBarrier ? TraversalEdgeBehavior::stop : widget().routeDirectionalTraversalEdgeBehavior;
   }
 }
 

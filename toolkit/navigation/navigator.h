@@ -164,6 +164,9 @@ class ModalRoute : public TransitionRoute {
   // Whether the route takes keyboard focus when it arrives; false leaves it where it is (a
   // menu over a text field that keeps typing).
   bool requestFocus = true;
+  // A route over a barrier that takes the keyboard (a sheet, a dialog, a menu): Tab and the
+  // arrows stay inside it, and while it is the top-most, accessibility reaches nothing else.
+  bool holdsKeyboard() const { return !opaque() && requestFocus; }
   // Lent to the route below while this one covers it: wraps the lower route's page, driven
   // by the lower route's secondary animation.
   TransitionBuilder delegatedTransition;

@@ -79,11 +79,20 @@ struct SemanticsProperties {
   // Containers a reader announces: a list and its items (in reading order), a dialog, an alert
   // (a toast or banner, told as it appears).
   bool isList = false, isListItem = false, isDialog = false, isAlert = false;
+  // A layer that holds the keyboard (a route over a barrier: a sheet, a dialog, a menu).
+  bool isModal = false;
   // A region whose changes are told as they happen, wherever the reader is (a status that updates).
   SemanticsLiveRegion liveRegion = SemanticsLiveRegion::off;
   // States a node may lack altogether (none): checked for checkable rows and boxes, expanded for
   // disclosure headers.
   std::optional<bool> checked, expanded;
+  // An adjustable node's number, its bounds and its step (a slider), for readers that read or
+  // set the number itself; none for nodes without one.
+  struct Range {
+    double current = 0, min = 0, max = 0, step = 0;
+    bool operator==(const Range&) const = default;
+  };
+  std::optional<Range> range;
   // Lengths of an editable value in user-perceived characters; no maximum when none.
   std::optional<int> maxValueLength, currentValueLength;
   std::function<void()> onTap, onDismiss, onIncrease, onDecrease;
@@ -105,10 +114,16 @@ struct SemanticsConfiguration : SemanticsProperties {
   bool excludeChildren = false;
   // A modal barrier: what was collected before it in its scope lies under it and is left out.
   bool blocksPreviousNodes = false;
+  // The barrier of a modal layer: what was collected before it anywhere in the tree (beside its
+  // overlay too) is out of reach and left out.
+  bool blocksAllPreviousNodes = false;
   // Bounds what a blocking object below leaves out to what lies inside this one (an overlay: a
   // barrier hides the entries below it, not what stands beside the overlay). A semantic boundary
   // bounds it too.
   bool isBlockingScope = false;
+  // What the texts below say describes the node above (a row's subtitle): they join its hint,
+  // not its label.
+  bool textsDescribe = false;
 };
 
 // Owns the dirty lists and runs the layout, compositing-bits and paint phases.

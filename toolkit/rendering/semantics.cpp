@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace tk {
 
@@ -18,7 +20,8 @@ bool SemanticsProperties::sameAs(const SemanticsProperties& o) const {
          isTextField == o.isTextField && isHeader == o.isHeader && isTabPanel == o.isTabPanel && isFocused == o.isFocused &&
          isReadOnly == o.isReadOnly && isObscured == o.isObscured && isMultiline == o.isMultiline &&
          isList == o.isList && isListItem == o.isListItem && isDialog == o.isDialog && isAlert == o.isAlert &&
-         liveRegion == o.liveRegion && checked == o.checked && expanded == o.expanded && maxValueLength == o.maxValueLength &&
+         isModal == o.isModal &&
+         liveRegion == o.liveRegion && checked == o.checked && range == o.range && expanded == o.expanded && maxValueLength == o.maxValueLength &&
          currentValueLength == o.currentValueLength && sameActions(*this) == sameActions(o);
 }
 
@@ -35,7 +38,7 @@ const SemanticsNode* SemanticsNode::findByLabel(const QString& l) const {
 
 namespace {
 
-void merge(SemanticsNode& into, const SemanticsConfiguration& c) {
+void merge(SemanticsNode& into, const SemanticsProperties& c) {
   auto join = [](QString& a, const QString& b) {
     if (b.isEmpty()) return;
     a = a.isEmpty() ? b : a + QLatin1Char('\n') + b;
@@ -52,12 +55,13 @@ void merge(SemanticsNode& into, const SemanticsConfiguration& c) {
                     &SemanticsProperties::isSlider, &SemanticsProperties::isTextField, &SemanticsProperties::isHeader,
                     &SemanticsProperties::isTabPanel, &SemanticsProperties::isFocused, &SemanticsProperties::isReadOnly, &SemanticsProperties::isObscured,
                     &SemanticsProperties::isMultiline, &SemanticsProperties::isList, &SemanticsProperties::isListItem,
-                    &SemanticsProperties::isDialog, &SemanticsProperties::isAlert})
+                    &SemanticsProperties::isDialog, &SemanticsProperties::isAlert, &SemanticsProperties::isModal})
     into.*flag |= c.*flag;
   into.isEnabled &= c.isEnabled;
   into.liveRegion = std::max(into.liveRegion, c.liveRegion);  // the more urgent telling
   first(into.checked, c.checked);
   first(into.expanded, c.expanded);
+  first(into.range, c.range);
   first(into.maxValueLength, c.maxValueLength);
   first(into.currentValueLength, c.currentValueLength);
   for (auto action : {&SemanticsProperties::onTap, &SemanticsProperties::onDismiss, &SemanticsProperties::onIncrease,
@@ -95,6 +99,36 @@ void dropBlocked(SemanticsNode& node, const BlockScope& scope) {
   if (scope.own) merge(node, *scope.own);
 }
 
+// The nodes being filled while the tree is built, outermost first, each with the configuration
+// of the object that began it. A non-boundary object moves its node's content into a holder of
+// its own while it collects: the outer entries for that node are then empty. `dropUntil`: the
+// children to drop once the node's own collecting is over (an inner frame still writes into the
+// last one until then).
+struct Filling {
+  SemanticsNode* node;
+  const SemanticsConfiguration* own;
+  size_t dropUntil = 0;
+};
+thread_local std::vector<Filling> filling;
+
+// The barrier of a modal layer is reached: what was collected before it anywhere in the tree is
+// out of reach and goes, texts merged into the nodes above included; the branch that leads to the
+// barrier stays.
+void dropAllBefore() {
+  for (size_t i = 0; i < filling.size(); ++i) {
+    Filling& f = filling[i];
+    SemanticsNode& n = *f.node;
+    const bool innermost = i + 1 == filling.size();
+    // An outer entry with no children handed its content on; the others keep their last child,
+    // the node the barrier is being filled into.
+    if (!innermost && n.children.empty()) continue;
+    if (innermost) n.children.clear();
+    else f.dropUntil = std::max(f.dropUntil, n.children.size() - 1);
+    static_cast<SemanticsProperties&>(n) = SemanticsProperties{};
+    if (f.own) merge(n, *f.own);
+  }
+}
+
 void collect(RenderObject& object, RenderObject& root, SemanticsNode& parent, const BlockScope& scope) {
   SemanticsConfiguration c;
   object.describeSemanticsConfiguration(c);
@@ -104,7 +138,8 @@ void collect(RenderObject& object, RenderObject& root, SemanticsNode& parent, co
     if (c.isFocused || focusBelow(object)) parent.isFocused = true;
     return;
   }
-  if (c.blocksPreviousNodes) dropBlocked(parent, scope);
+  if (c.blocksAllPreviousNodes) dropAllBefore();
+  else if (c.blocksPreviousNodes) dropBlocked(parent, scope);
   SemanticsNode* target = &parent;
   if (c.isSemanticBoundary) {
     SemanticsNode n;
@@ -117,6 +152,17 @@ void collect(RenderObject& object, RenderObject& root, SemanticsNode& parent, co
     if (focusBelow(object)) target->isFocused = true;
     return;
   }
+  if (c.textsDescribe && !c.isSemanticBoundary) {
+    SemanticsNode described;
+    filling.push_back({&described, nullptr});
+    object.visitChildren([&](RenderObject& child) { collect(child, root, described, BlockScope{}); });
+    filling.pop_back();
+    described.hint = described.hint.isEmpty() ? described.label : described.label + QLatin1Char('\n') + described.hint;
+    described.label.clear();
+    merge(*target, described);
+    for (SemanticsNode& n : described.children) target->children.push_back(std::move(n));
+    return;
+  }
   // Children are collected into a local list first: push_back may move `target`'s storage.
   SemanticsNode holder = std::move(*target);
   std::optional<SemanticsProperties> saved;
@@ -127,7 +173,12 @@ void collect(RenderObject& object, RenderObject& root, SemanticsNode& parent, co
     saved = static_cast<const SemanticsProperties&>(holder);
     inner = BlockScope{holder.children.size(), nullptr, &*saved};
   }
+  const SemanticsConfiguration* own = c.isSemanticBoundary || &object == &root || filling.empty() ? &c : filling.back().own;
+  filling.push_back({&holder, own});
   object.visitChildren([&](RenderObject& child) { collect(child, root, holder, inner); });
+  const size_t dropped = std::min(filling.back().dropUntil, holder.children.size());
+  filling.pop_back();
+  holder.children.erase(holder.children.begin(), holder.children.begin() + qsizetype(dropped));
   *target = std::move(holder);
 }
 
@@ -136,7 +187,9 @@ void collect(RenderObject& object, RenderObject& root, SemanticsNode& parent, co
 SemanticsNode buildSemanticsTree(RenderObject& root) {
   SemanticsNode top;
   top.rect = root.semanticBounds();
+  std::vector<Filling> outer = std::exchange(filling, {});  // a tree built while another is
   collect(root, root, top, BlockScope{});
+  filling = std::move(outer);
   return top;
 }
 

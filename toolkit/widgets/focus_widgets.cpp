@@ -85,6 +85,8 @@ class FocusState : public StateBase {
     if (!structural()) {
       SemanticsProperties focus;
       focus.isFocused = _hadPrimary;
+      // Keys can reach it: readers (and a walk by keyboard) count it among the focus stops.
+      focus.isFocusable = _node->canRequestFocus() && !_node->skipTraversal();
       child = make<Semantics>(std::move(focus), std::move(child));
     }
     return make<FocusMarker>(_node, _node->hasFocus(), structural(), std::move(child));

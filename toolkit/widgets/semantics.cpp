@@ -20,10 +20,17 @@ void RenderSemantics::setExcludeChildren(bool v) {
   markNeedsSemanticsUpdate();
 }
 
+void RenderSemantics::setTextsDescribe(bool v) {
+  if (_textsDescribe == v) return;
+  _textsDescribe = v;
+  markNeedsSemanticsUpdate();
+}
+
 void RenderSemantics::describeSemanticsConfiguration(SemanticsConfiguration& c) const {
   static_cast<SemanticsProperties&>(c) = _properties;
   c.isSemanticBoundary = _container;
   c.excludeChildren = _excludeChildren;
+  c.textsDescribe = _textsDescribe;
 }
 
 std::unique_ptr<RenderObject> Semantics::createRenderObject(BuildContext& c) const {
@@ -34,6 +41,7 @@ void Semantics::updateRenderObject(BuildContext&, RenderObject& r) const {
   auto& s = static_cast<RenderSemantics&>(r);
   s.setContainer(container);
   s.setExcludeChildren(excludeChildren);
+  s.setTextsDescribe(textsDescribe);
   s.setProperties(properties);
 }
 

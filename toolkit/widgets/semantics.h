@@ -13,12 +13,13 @@ class RenderSemantics : public RenderProxyBox {
   void setProperties(SemanticsProperties p);
   void setContainer(bool v);
   void setExcludeChildren(bool v);
+  void setTextsDescribe(bool v);
   void describeSemanticsConfiguration(SemanticsConfiguration& c) const override;
   QString debugName() const override { return QStringLiteral("RenderSemantics"); }
 
  private:
   SemanticsProperties _properties;
-  bool _container = false, _excludeChildren = false;
+  bool _container = false, _excludeChildren = false, _textsDescribe = false;
 };
 
 class Semantics final : public SingleChildRenderObjectWidget {
@@ -28,6 +29,8 @@ class Semantics final : public SingleChildRenderObjectWidget {
   SemanticsProperties properties;
   bool container = false;
   bool excludeChildren = false;
+  // The texts below describe the node above rather than name it (a row's subtitle).
+  bool textsDescribe = false;
   std::unique_ptr<RenderObject> createRenderObject(BuildContext& c) const override;
   void updateRenderObject(BuildContext&, RenderObject& r) const override;
 };

@@ -392,6 +392,70 @@ TEST_F(SemanticsAccessibilityTest, ALiveRegionsChangeIsToldAsItsNameAndAnAsserti
   }
 }
 
+// A result that comes in place of what stood there (a spinner turning into a pressable delay) is
+// a new node: a live one is read out all the same, an assertive one with an alert; one that is
+// not live only appears.
+TEST_F(SemanticsAccessibilityTest, ALiveRegionThatTakesAnotherNodesPlaceIsToldAsItAppears) {
+  using L = SemanticsLiveRegion;
+  const struct {
+    L live;
+    bool nameChanged, alert;
+  } cases[] = {{L::off, false, false}, {L::polite, true, false}, {L::assertive, true, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(int(c.live));
+    SemanticsProperties running;
+    running.label = QStringLiteral("Delay test");
+    running.value = QStringLiteral("running");
+    show(make<Column>(std::vector<WidgetRef>{node(running)}));
+    ASSERT_NE(top()->child(0), nullptr);
+    seen.clear();
+    SemanticsProperties result = button("120 ms", false, [] {});
+    result.liveRegion = c.live;
+    show(make<Column>(std::vector<WidgetRef>{node(result)}));
+    bridge->tree();
+    EXPECT_TRUE(sawEvent(QAccessible::ObjectCreated, QStringLiteral("120 ms")));
+    EXPECT_EQ(sawEvent(QAccessible::NameChanged, QStringLiteral("120 ms")), c.nameChanged);
+    EXPECT_EQ(sawEvent(QAccessible::Alert, QStringLiteral("120 ms")), c.alert);
+    show(make<SizedBox>(1.0, 1.0));
+  }
+}
+
+// A slider tells its number, bounds and step; a client that sets a number moves it one step
+// that way through the node's own adjustments, and a node without a range offers no number.
+TEST_F(SemanticsAccessibilityTest, ASliderTellsItsRangeAndASetNumberStepsTowardsIt) {
+  int increased = 0, decreased = 0;
+  SemanticsProperties slider;
+  slider.label = QStringLiteral("Text scale");
+  slider.isSlider = true;
+  slider.isFocusable = true;
+  slider.value = QStringLiteral("120%");
+  slider.range = SemanticsProperties::Range{1.2, 0.8, 2.0, 0.1};
+  slider.onIncrease = [&] { ++increased; };
+  slider.onDecrease = [&] { ++decreased; };
+  show(make<Column>(std::vector<WidgetRef>{node(slider), node(button("Reset", false, [] {}))}));
+  QAccessibleInterface* s = top()->child(0);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->role(), QAccessible::Slider);
+  EXPECT_EQ(s->text(QAccessible::Name), QStringLiteral("Text scale"));
+  EXPECT_EQ(s->text(QAccessible::Value), QStringLiteral("120%"));
+  QAccessibleValueInterface* v = s->valueInterface();
+  ASSERT_NE(v, nullptr);
+  EXPECT_DOUBLE_EQ(v->currentValue().toDouble(), 1.2);
+  EXPECT_DOUBLE_EQ(v->minimumValue().toDouble(), 0.8);
+  EXPECT_DOUBLE_EQ(v->maximumValue().toDouble(), 2.0);
+  EXPECT_DOUBLE_EQ(v->minimumStepSize().toDouble(), 0.1);
+  const struct {
+    double to;
+    int increased, decreased;
+  } sets[] = {{1.9, 1, 0}, {0.8, 1, 1}, {1.2, 1, 1}};
+  for (const auto& set : sets) {
+    v->setCurrentValue(set.to);
+    EXPECT_EQ(increased, set.increased) << set.to;
+    EXPECT_EQ(decreased, set.decreased) << set.to;
+  }
+  EXPECT_EQ(top()->child(1)->valueInterface(), nullptr);
+}
+
 TEST(AccessibleRole, FollowsTheNodesFlags) {
   auto with = [](auto set) {
     SemanticsNode n;

@@ -248,18 +248,24 @@ TEST(NavigatorTest, AModalBarrierLeavesWhatLiesUnderItOutOfTheSemanticsTree) {
     return bool(tree.find([&](const SemanticsNode& n) { return n.label.split(u'\n').contains(QString::fromUtf8(label)); }));
   };
   ASSERT_TRUE(has("Save") && has("Unsaved changes"));
-  for (const bool dismissible : {true, false}) {
-    SCOPED_TRACE(dismissible ? "dismissible" : "not dismissible");
+  // A route that takes the keyboard is all a reader reaches, beside its navigator too; one that
+  // leaves the keyboard where it was (a menu over a field) hides only what its barrier covers.
+  const struct {
+    bool dismissible, takesKeyboard;
+  } cases[] = {{true, true}, {false, true}, {true, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.dismissible ? "dismissible" : "not dismissible") + (c.takesKeyboard ? "" : ", keyboard left below"));
     auto dialog = std::make_shared<ModalDialogRoute>(
         [&](BuildContext&) -> WidgetRef { return make<Center>(labelled("Confirm", true, make<SizedBox>(50.0, 30.0))); });
-    dialog->barrierDismissible = dismissible;
+    dialog->barrierDismissible = c.dismissible;
+    dialog->requestFocus = c.takesKeyboard;
     nav->push(dialog);
     tester.pumpAndSettle();
     EXPECT_FALSE(has("Save"));
     EXPECT_FALSE(has("Unsaved changes")) << "text merged into the node above is left out too";
     EXPECT_TRUE(has("Confirm"));
-    EXPECT_TRUE(has("Rail")) << "beside the navigator: not under the barrier";
-    EXPECT_TRUE(has("Ready"));
+    EXPECT_EQ(has("Rail"), !c.takesKeyboard) << "beside the navigator";
+    EXPECT_EQ(has("Ready"), !c.takesKeyboard) << "text merged into the view's own node";
     nav->pop();
     tester.pumpAndSettle();
     EXPECT_TRUE(has("Save") && has("Unsaved changes")) << "back once the route is gone";
@@ -631,6 +637,52 @@ TEST(NavigatorTest, APopScopeOutlivingItsFreedRouteTouchesNothing) {
   f.tester.pumpAndSettle();
   EXPECT_TRUE(weak.expired());
   EXPECT_EQ(f.nav->currentRoute(), f.home.get());
+}
+
+}  // namespace
+
+namespace {
+
+// In a navigator whose routes hand Tab on to the scope around it (a page area beside a rail), a
+// page pushed there still does, but a route over a barrier keeps Tab and the arrows inside it:
+// what lies behind the barrier takes no pointer, so no key reaches it either.
+TEST(NavigatorTest, ARouteOverABarrierKeepsTheKeyboardInside) {
+  struct Case {
+    const char* what;
+    bool overBarrier;
+    Qt::Key key;
+    const char* expected;  // after the key from the route's last field
+  };
+  const Case cases[] = {
+      {"a page: Tab goes on to the rail", false, Qt::Key_Tab, "rail"},
+      {"a dialog: Tab wraps inside it", true, Qt::Key_Tab, "first"},
+      {"a dialog: an arrow stops at its edge", true, Qt::Key_Down, "last"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FocusNode rail(QStringLiteral("rail")), first(QStringLiteral("first")), last(QStringLiteral("last"));
+    {
+      ViewTester tester{QSizeF(400, 300)};
+      auto home = std::make_shared<PageRoute>([](BuildContext&) -> WidgetRef { return make<SizedBox>(10.0, 10.0); });
+      auto navigator = make<Navigator>(std::vector<PageRef>{}, nullptr, std::vector<RouteRef>{home});
+      navigator->routeTraversalEdgeBehavior = TraversalEdgeBehavior::parentScope;
+      navigator->routeDirectionalTraversalEdgeBehavior = TraversalEdgeBehavior::parentScope;
+      tester.pumpWidget(make<Row>(std::vector<WidgetRef>{make<Focus>(make<SizedBox>(60.0, 300.0), &rail),
+                                                         make<Expanded>(navigator)}));
+      auto fields = [&](BuildContext&) -> WidgetRef {
+        return make<Center>(make<Column>(std::vector<WidgetRef>{make<Focus>(make<SizedBox>(50.0, 20.0), &first),
+                                                                make<Focus>(make<SizedBox>(50.0, 20.0), &last)}));
+      };
+      RouteRef route = c.overBarrier ? RouteRef(std::make_shared<ModalDialogRoute>(fields)) : RouteRef(std::make_shared<PageRoute>(fields));
+      tester.findState<NavigatorState>()->push(route);
+      tester.pumpAndSettle();
+      last.requestFocus();
+      FocusManager::instance().handleKeyEvent(KeyEvent{KeyEvent::Type::down, c.key, Qt::NoModifier, {}});
+      const FocusNode* now = FocusManager::instance().primaryFocus();
+      EXPECT_EQ(now ? now->debugLabel : QString(), QString::fromLatin1(c.expected));
+    }
+    FocusManager::instance().rootScope().requestFocus();
+  }
 }
 
 }  // namespace

@@ -109,6 +109,50 @@ TEST(Semantics, MergedObjectsAddRolesAndKeepTheOutermostStateAndAction) {
   root.setChild(nullptr);
 }
 
+// A part whose texts describe (a row's subtitle) adds them to the hint of the node it merges
+// into, after the hint already there, and leaves its name alone; nodes of its own inside it stay
+// children of that node, and a describing boundary is an ordinary node.
+TEST(Semantics, DescribingTextsJoinTheHintAndLeaveTheName) {
+  struct Case {
+    const char* what;
+    bool boundary;
+    QString label, hint;
+  };
+  for (const Case& k : {Case{"merged into the row", false, "Auto launch", "Runs at start\nStarts with the desktop"},
+                        Case{"a node of its own", true, "Auto launch", "Runs at start"}}) {
+    SCOPED_TRACE(k.what);
+    Labelled row, title, describer, subtitle, link;
+    row.config.isSemanticBoundary = true;
+    row.config.isButton = true;
+    row.config.checked = false;
+    row.config.hint = "Runs at start";
+    title.config.label = "Auto launch";
+    describer.config.textsDescribe = true;
+    describer.config.isSemanticBoundary = k.boundary;
+    subtitle.config.label = "Starts with the desktop";
+    link.config.isSemanticBoundary = true;
+    link.config.label = "Learn more";
+    row.setChild(&title);
+    title.setChild(&describer);
+    describer.setChild(&subtitle);
+    subtitle.setChild(&link);
+    RenderProxyBox root;
+    root.setChild(&row);
+    const SemanticsNode tree = buildSemanticsTree(root);
+    ASSERT_EQ(tree.children.size(), 1u);
+    const SemanticsNode& node = tree.children[0];
+    EXPECT_EQ(node.label, k.label);
+    EXPECT_EQ(node.hint, k.hint);
+    EXPECT_EQ(node.checked, std::optional<bool>(false));
+    EXPECT_NE(node.findByLabel("Learn more"), nullptr);
+    subtitle.setChild(nullptr);
+    describer.setChild(nullptr);
+    title.setChild(nullptr);
+    row.setChild(nullptr);
+    root.setChild(nullptr);
+  }
+}
+
 // sameAs decides whether a change is announced: any text, flag or state counts, and actions count
 // by presence only (a fresh closure each build is no change).
 // A control that speaks for its press region (left out of the tree) or a node that excludes its
@@ -191,6 +235,7 @@ TEST(Semantics, SameAsComparesValuesAndWhichActionsArePresent) {
       [](SemanticsProperties& p) { p.decreasedValue = "0%"; },
       [](SemanticsProperties& p) { p.currentValueLength = 0; },
       [](SemanticsProperties& p) { p.liveRegion = SemanticsLiveRegion::polite; },
+      [](SemanticsProperties& p) { p.range = SemanticsProperties::Range{1.2, 0.8, 2.0, 0.1}; },
   };
   for (size_t i = 0; i < changes.size(); ++i) {
     SemanticsProperties c = a;
