@@ -128,7 +128,7 @@ TEST_P(KcptunTest, CarriesEveryByte) {
   setup(profileThrough(kcptunLine(lossy ? lossy->port() : kcpPort, "key: " + kKcpKey + ", " + c.client)));
   EchoServer echo;
   const std::string bytes = blob(3 * 1024 * 1024 + 7);
-  for (int round = 0; round < 2; ++round) {  // the second over the session the first made
+  for (int round = 0; round < 2; ++round) {  // the second over the session the first made (or the next of "conn")
     const auto [fd, status] = tunnel(port, "127.0.0.1:" + std::to_string(echo.port()));
     ASSERT_GE(fd, 0) << status;
     EXPECT_EQ(sha256Hex(ovcoretest::exchange(fd, bytes)), sha256Hex(bytes)) << round;
@@ -147,6 +147,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(KcpCase{"FastAes", {"--crypt", "aes", "--mode", "fast"}, "crypt: aes, mode: fast"},
                       KcpCase{"NormalAes128", {"--crypt", "aes-128", "--mode", "normal"}, "crypt: aes-128, mode: normal"},
                       KcpCase{"Fast2Aes192", {"--crypt", "aes-192", "--mode", "fast2"}, "crypt: aes-192, mode: fast2"},
+                      KcpCase{"Fast3NullTwoSessions", {"--crypt", "null", "--mode", "fast3"}, "crypt: null, mode: fast3, conn: 2"},
                       KcpCase{"FastNoComp", {"--crypt", "aes", "--mode", "fast", "--nocomp"}, "mode: fast, nocomp: true"},
                       KcpCase{"NormalNoneNoFec", {"--crypt", "none", "--mode", "normal", "--ds", "0", "--ps", "0"},
                               "crypt: none, mode: normal, datashard: 0, parityshard: 0"},

@@ -87,7 +87,6 @@ void Kcp::takeData(uint32_t sn, const uint8_t* data, size_t size) {
 }
 
 bool Kcp::input(const uint8_t* data, size_t size, uint32_t now) {
-  _now = now;
   if (size < kHeader) return false;
   const uint32_t unaBefore = _sendUna;
   bool acked = false;
@@ -199,7 +198,6 @@ void Kcp::emit() {
 }
 
 void Kcp::flush(uint32_t now) {
-  _now = now;
   _wantsFlush = false;
   for (const auto& [sn, ts] : _acks) encode(kAck, sn, ts, nullptr, 0);
   _acks.clear();

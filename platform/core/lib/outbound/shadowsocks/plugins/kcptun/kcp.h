@@ -74,7 +74,6 @@ private:
   int32_t _srtt = 0, _rttvar = 0;
   uint32_t _rto = 200, _minRto;
   uint32_t _probe = 0, _probeAt = 0, _probeWait = 0;
-  uint32_t _now = 0;
   bool _heard = false, _wantsFlush = false;
   std::deque<Segment> _sendQueue, _sendBuffer;
   std::deque<Segment> _receiveBuffer;  // out of order, by sn
