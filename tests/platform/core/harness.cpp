@@ -23,6 +23,7 @@
 #include <ctime>
 #include <algorithm>
 #include <set>
+#include <sstream>
 #include <fstream>
 #include <stdexcept>
 
@@ -211,7 +212,28 @@ bool awaitListener(uint16_t port, bool listening, std::chrono::milliseconds boun
   }
 }
 
-Process::Process(std::vector<std::string> argv, uint16_t waitPort) {
+bool awaitUdpBound(uint16_t port, std::chrono::milliseconds bound) {
+  const auto deadline = std::chrono::steady_clock::now() + bound;
+  while (true) {
+    // Each line's second field is the local address, hex "address:port".
+    for (const char* table : {"/proc/net/udp", "/proc/net/udp6"}) {
+      std::ifstream in(table);
+      std::string line;
+      std::getline(in, line);
+      while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string slot, local;
+        fields >> slot >> local;
+        const size_t colon = local.rfind(':');
+        if (colon != std::string::npos && std::stoul(local.substr(colon + 1), nullptr, 16) == port) return true;
+      }
+    }
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+Process::Process(std::vector<std::string> argv, uint16_t waitPort, bool udp) {
   _pid = fork();
   if (_pid == 0) {
     std::vector<char*> args;
@@ -221,7 +243,7 @@ Process::Process(std::vector<std::string> argv, uint16_t waitPort) {
     _exit(127);
   }
   check(_pid > 0, "fork");
-  if (awaitListener(waitPort, true, std::chrono::seconds(5))) return;
+  if (udp ? awaitUdpBound(waitPort, std::chrono::seconds(5)) : awaitListener(waitPort, true, std::chrono::seconds(5))) return;
   stop();
   throw std::runtime_error(argv[0] + " did not listen on port " + std::to_string(waitPort));
 }

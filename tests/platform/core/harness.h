@@ -65,10 +65,13 @@ private:
 // `bound`.
 bool awaitListener(uint16_t port, bool listening, std::chrono::milliseconds bound);
 
-// A server process, ended by pid.
+// Whether a UDP socket of this host comes to be bound to `port` within `bound`.
+bool awaitUdpBound(uint16_t port, std::chrono::milliseconds bound);
+
+// A server process, ended by pid; returns once it listens on `waitPort` (TCP, or UDP with `udp`).
 class Process {
 public:
-  Process(std::vector<std::string> argv, uint16_t waitPort);
+  Process(std::vector<std::string> argv, uint16_t waitPort, bool udp = false);
   ~Process();
   void stop();
 

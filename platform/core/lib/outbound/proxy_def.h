@@ -4,6 +4,7 @@
 // kinds the core speaks (outbound/kind.h says which kind reads and uses which).
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -31,6 +32,7 @@ struct ProxyDef {
     std::optional<bool> mux;  // v2ray-plugin: on when not written
     std::vector<std::pair<std::string, std::string>> headers;
     std::string unspoken;  // an option written that the core does not carry out, by its key
+    std::map<std::string, std::string, std::less<>> values;  // every scalar one as written (kcptun's keys)
   } pluginOpts;
   bool tls = false;    // http
   std::string sni;     // trojan: "sni", http: "servername"; the server when empty

@@ -80,14 +80,18 @@ asio::awaitable<std::unique_ptr<Stream>> dialShadowsocks(tcp::socket& socket, co
                                                          uint16_t port) {
   // The destination goes first, alone, so a server that speaks first is heard at once.
   const std::string target = socksAddress(host, port);
-  if (proxy.plugin.empty()) {
+  // A dialable proxy's plugin is known.
+  const SsPlugin* plugin = proxy.plugin.empty() ? nullptr : findSsPlugin(proxy.plugin);
+  if (plugin && plugin->connect) co_await plugin->connect(socket, proxy);
+  else co_await connectTo(socket, proxy.server, proxy.port);
+  if (!plugin || plugin->connect) {
     std::unique_ptr<ShadowsocksStream> ss = shadowsocksStream(socket, proxy);
     co_await ss->request(target);
     co_return std::move(ss);
   }
   auto stack = std::make_unique<StreamStack>();
   stack->push(std::make_unique<SocketStream>(socket));
-  co_await findSsPlugin(proxy.plugin)->open(*stack, socket, proxy);  // a dialable proxy's plugin is known
+  co_await plugin->open(*stack, socket, proxy);
   auto& ss = stack->push(shadowsocksStream(stack->top(), proxy));
   co_await ss.request(target);
   co_return std::move(stack);
@@ -222,6 +226,8 @@ extern const UpstreamKind kShadowsocksKind{
     .checkDefinition = checkShadowsocksDefinition,
     .dialable = shadowsocksDialable,
     .dial = dialShadowsocks,
+    // A plugin may reach its server over other than TCP.
+    .connectsItself = true,
     .makeUdp = [](asio::any_io_executor executor, ProxyDef proxy, std::vector<ProxyDef>) -> std::shared_ptr<UdpOutbound> {
       return std::make_shared<ShadowsocksUdp>(executor, proxy);
     },

@@ -1,5 +1,6 @@
 #include "platform/core/lib/outbound/shadowsocks/plugins/plugins.h"
 
+#include "platform/core/lib/outbound/shadowsocks/plugins/kcptun/kcptun.h"
 #include "platform/core/lib/outbound/shadowsocks/plugins/obfs.h"
 #include "platform/core/lib/outbound/shadowsocks/plugins/v2ray_plugin.h"
 
@@ -34,10 +35,16 @@ std::string v2rayPluginRefusal(const ProxyDef& p, const std::string& of) {
   return {};
 }
 
+std::string kcptunRefusal(const ProxyDef& p, const std::string& of) {
+  std::string why;
+  if (kcptun::readOptions(p.pluginOpts, why)) return {};
+  return "kcptun" + of + ": " + why;
+}
+
 const SsPlugin kPlugins[] = {
     {.name = "obfs", .refusal = obfsRefusal, .open = openObfs},
     {.name = "v2ray-plugin", .refusal = v2rayPluginRefusal, .open = openV2rayPlugin},
-    {.name = "kcptun", .unbuilt = "KCP and its session layer are not built yet",
+    {.name = "kcptun", .refusal = kcptunRefusal, .connect = kcptun::connect,
      .udpRefusal = "its KCP takes the server's UDP port"},
     {.name = "gost-plugin", .unbuilt = "no server of it is packaged for Debian to check a client against"},
     {.name = "shadow-tls", .unbuilt = "it needs a ClientHello of the core's own making (version 3), which the TLS library does not give"},
@@ -85,6 +92,8 @@ void readSsPluginOptions(const yaml_read::Fields& field, ProxyDef& p) {
     for (const auto& entry : headers)
       into.headers.emplace_back(scalar<std::string>(entry.first, "plugin-opts header"), scalar<std::string>(entry.second, "plugin-opts header"));
   }
+  for (const auto& entry : opts)
+    if (entry.second.IsScalar()) into.values[scalar<std::string>(entry.first, "plugin-opts key")] = entry.second.Scalar();
   if (o["fingerprint"]) into.unspoken = "fingerprint";
   else if (flag("v2ray-http-upgrade")) into.unspoken = "v2ray-http-upgrade";
 }

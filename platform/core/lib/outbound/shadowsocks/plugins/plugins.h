@@ -28,6 +28,9 @@ struct SsPlugin {
   std::string (*refusal)(const ProxyDef& proxy, const std::string& of) = nullptr;
   // Lays its layers over `stack`, which holds `socket`, connected to the proxy's server.
   boost::asio::awaitable<void> (*open)(StreamStack& stack, boost::asio::ip::tcp::socket& socket, const ProxyDef& proxy) = nullptr;
+  // In place of `open` for a plugin that reaches its server itself: makes `socket` (unopened)
+  // the end of the stream it carries to the Shadowsocks server. Throws DialError.
+  boost::asio::awaitable<void> (*connect)(boost::asio::ip::tcp::socket& socket, const ProxyDef& proxy) = nullptr;
   // Why datagrams cannot go beside it; empty when they go to the server's UDP relay.
   std::string_view udpRefusal{};
 };
