@@ -7,10 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
+#include <linux/if_tun.h>
 #include <linux/capability.h>
 #include <net/if.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
@@ -513,6 +516,30 @@ TEST_F(TunNetns, TheTunKeysShapeTheDeviceItsRoutesAndItsListener) {
   }
 }
 
+// What "tun.state" answers: whether the device took the offloads, as asked or as the kernel
+// offers them, and nothing running once TUN mode is switched off.
+TEST_F(TunNetns, TheCoreTellsWhetherItsDeviceOffloads) {
+  const bool offered = lab->in(lab->core, [] {
+    const int fd = open("/dev/net/tun", O_RDWR | O_CLOEXEC);
+    unsigned features = 0;
+    const bool has = fd >= 0 && ioctl(fd, TUNGETFEATURES, &features) == 0 && (features & IFF_VNET_HDR);
+    if (fd >= 0) close(fd);
+    return std::string(has ? "yes" : "no");
+  }) == "yes";
+  struct Case {
+    const char* offload;
+    bool offloading;
+  };
+  for (const Case& c : {Case{"  gso: false\n", false}, Case{"", offered}, Case{"  gso: true\n", true}}) {
+    SCOPED_TRACE(*c.offload ? c.offload : "the default");
+    if (!offered && std::string(c.offload) == "  gso: true\n") continue;  // the device would refuse it
+    setup(profile("normal", c.offload));
+    EXPECT_EQ(pipe->result("tun.state"), (Json{{"running", true}, {"device", lab->device}, {"offloading", c.offloading}}));
+  }
+  pipe->result("config.update", {{"tun", {{"enable", false}, {"device", lab->device}, {"stack", "mips"}, {"auto-route", true}}}});
+  EXPECT_EQ(pipe->result("tun.state"), (Json{{"running", false}, {"device", ""}, {"offloading", false}}));
+}
+
 TEST_F(TunNetns, EveryRouteAndRuleGoesWhenTunStopsRestartsOrTheCoreEnds) {
   const std::string before = rules();
   ASSERT_EQ(ourRules(before), 0);
@@ -600,13 +627,14 @@ TEST_F(TunNetns, ACoreWithoutTheRightSaysWhy) {
                                                   {"selected-map", Json::object()},
                                                   {"options", {{"tun-state-dir", home.path}}}});
     out += setup.contains("error") ? "refused\n" : "set up\n";
+    out += "running: " + core.result("tun.state").value("running", Json(true)).dump() + "\n";
     for (const auto& e : core.takeEvents("log"))
       if (e.value("LogLevel", "") == "error") out += "log: " + e.value("Payload", "") + "\n";
     return out;
   });
   const std::string line = "TUN mode needs the CAP_NET_ADMIN capability, which this core does not hold: turn TUN on "
                            "through the helper service, which starts the core with it";
-  EXPECT_EQ(said, line + "\nset up\nlog: TUN mode is off: " + line + "\n");
+  EXPECT_EQ(said, line + "\nset up\nrunning: false\nlog: TUN mode is off: " + line + "\n");
   EXPECT_EQ(ourRules(rules()), 0) << "nothing was installed";
 }
 

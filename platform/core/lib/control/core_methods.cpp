@@ -62,6 +62,10 @@ Core::Handler Core::handlerOf(std::string_view method) {
          return nullptr;
        }},
       {"core.memory", [](Core&, const std::string&, const Json&) -> Json { return memoryStats(); }},
+      {"tun.state",
+       [](Core& c, const std::string&, const Json&) -> Json {
+         return {{"running", c._tun.running()}, {"device", c._tun.device()}, {"offloading", c._tun.offloading()}};
+       }},
       {"config.setup",
        [](Core& c, const std::string&, const Json& args) -> Json {
          SetupCall call = c.setupCall(args);

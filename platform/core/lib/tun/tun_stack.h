@@ -55,6 +55,10 @@ public:
   void apply(const TunConfig& config, const std::string& stateDir);
   void stop();
   bool running() const { return _fd >= 0; }
+  // The running device takes packets of up to 64 KiB with their checksums left to it ("gso").
+  bool offloading() const { return running() && _header > 0; }
+  // The running device's name; empty when TUN mode is off.
+  std::string device() const { return running() ? _config.device : std::string(); }
   void setRelayPool(RelayPool* pool) { _pool = pool; }
   // The interception UDP flows ask whether QUIC to a host goes over TCP instead.
   void setMitm(MitmEngine* mitm) { _mitm = mitm; }
