@@ -22,6 +22,7 @@
 #include "platform/core/lib/outbound/outbound.h"
 #include "platform/core/lib/outbound/shadowsocks/plugins/kcptun/crypt_fec.h"
 #include "platform/core/lib/outbound/shadowsocks/plugins/kcptun/kcp.h"
+#include "platform/core/lib/outbound/shadowsocks/plugins/kcptun/little_endian.h"
 #include "platform/core/lib/outbound/shadowsocks/plugins/kcptun/smux.h"
 #include "platform/core/lib/outbound/shadowsocks/plugins/kcptun/snappy_frame.h"
 #include "platform/core/lib/outbound/udp_outbound.h"
@@ -110,10 +111,6 @@ std::optional<Options> readOptions(const ProxyDef::PluginOptions& written, std::
     why = "mode \"" + o.mode + "\" is not one of normal, fast, fast2, fast3, manual";
     return std::nullopt;
   }
-  if (o.smuxver != 1) {
-    why = "smuxver 2 is not spoken (1)";
-    return std::nullopt;
-  }
   if (o.ratelimit != 0) {
     why = "ratelimit is not carried out";
     return std::nullopt;
@@ -139,7 +136,8 @@ public:
         _socket(executor),
         _ticker(executor),
         _changed(executor),
-        _born(std::chrono::steady_clock::now()) {
+        _born(std::chrono::steady_clock::now()),
+        _smuxIn(uint8_t(_o.smuxver)) {
     _changed.expires_at(asio::steady_timer::time_point::max());
     _fec = _o.datashard > 0 && _o.parityshard > 0;
     if (_fec) {
@@ -203,6 +201,10 @@ private:
     std::vector<uint8_t> in;
     std::string toClient, sending;
     bool reading = false, writing = false, serverEnded = false, shut = false, closed = false;
+    // smux 2's window: bytes sent, the server's consumed and window; bytes given to the client
+    // and those not yet told in an UPD.
+    uint32_t sent = 0, peerConsumed = 0, peerWindow = kSmuxInitialWindow;
+    uint32_t given = 0, untold = 0;
   };
 
   std::string failure() const { return "kcptun of " + _proxy.name + ": " + _failure; }
@@ -347,7 +349,7 @@ private:
   // One smux frame into KCP, through snappy unless nocomp.
   void sendFrame(SmuxCmd cmd, uint32_t stream, const uint8_t* data = nullptr, size_t size = 0) {
     _frame.clear();
-    appendSmuxFrame(_frame, cmd, stream, data, size);
+    appendSmuxFrame(_frame, uint8_t(_o.smuxver), cmd, stream, data, size);
     if (_o.nocomp) {
       _kcp->send(_frame.data(), _frame.size());
       return;
@@ -374,7 +376,8 @@ private:
         onFrame(frame);
         continue;
       }
-      if (broken) return fail("the server's smux frames are not version 1 (smuxver, nocomp)", DialCause::handshake);
+      if (broken)
+        return fail("the server's smux frames are not version " + std::to_string(_o.smuxver) + " (smuxver, nocomp)", DialCause::handshake);
       _raw.clear();
       if (!_kcp->receive(_raw)) return;
       if (_o.nocomp) {
@@ -397,6 +400,10 @@ private:
     } else if (frame.cmd == SmuxCmd::fin) {
       c.serverEnded = true;
       writeBridge(c);
+    } else if (frame.cmd == SmuxCmd::upd && frame.size >= 8) {
+      c.peerConsumed = le32(frame.data);
+      c.peerWindow = le32(frame.data + 4);
+      readBridge(c);
     }
   }
 
@@ -405,10 +412,19 @@ private:
     for (auto& [id, channel] : _channels) readBridge(*channel);
   }
 
+  // What smux 2's window lets the stream send now; all of a frame with version 1.
+  size_t room(const Channel& c) const {
+    if (_o.smuxver < 2) return c.in.size();
+    const int64_t inFlight = int32_t(c.sent - c.peerConsumed);
+    return size_t(std::clamp<int64_t>(int64_t(c.peerWindow) - inFlight, 0, int64_t(c.in.size())));
+  }
+
   void readBridge(Channel& c) {
     if (c.reading || c.closed || kcpFull()) return;
+    const size_t want = room(c);
+    if (want == 0) return;  // until the server's UPD
     c.reading = true;
-    c.bridge.async_read_some(asio::buffer(c.in), [self = shared_from_this(), &c](const boost::system::error_code& ec, size_t n) {
+    c.bridge.async_read_some(asio::buffer(c.in.data(), want), [self = shared_from_this(), &c](const boost::system::error_code& ec, size_t n) {
       c.reading = false;
       if (self->_state != State::up || c.closed) return;
       if (ec) {
@@ -418,6 +434,7 @@ private:
         return;
       }
       self->sendFrame(SmuxCmd::psh, c.id, c.in.data(), n);
+      c.sent += uint32_t(n);
       self->flushNow();
       self->readBridge(c);
     });
@@ -437,6 +454,7 @@ private:
     c.sending.swap(c.toClient);
     asio::async_write(c.bridge, asio::buffer(c.sending), [self = shared_from_this(), &c](const boost::system::error_code& ec, size_t) {
       c.writing = false;
+      const auto n = uint32_t(c.sending.size());
       c.sending.clear();
       if (self->_state != State::up || c.closed) return;
       if (ec) {
@@ -444,10 +462,27 @@ private:
         self->flushNow();
         return;
       }
+      self->consumed(c, n);
       self->writeBridge(c);
       // What KCP held back while this stream's client was behind.
       self->deliver();
     });
+  }
+
+  // smux 2: tells the server what the client took, at its first bytes and then each half of
+  // the window, so the server's window over this stream moves on.
+  void consumed(Channel& c, uint32_t n) {
+    if (_o.smuxver < 2) return;
+    const bool first = c.given == 0;
+    c.given += n;
+    c.untold += n;
+    if (!first && c.untold < uint64_t(_o.streambuf) / 2) return;
+    uint8_t update[8];
+    putLe32(update, c.given);
+    putLe32(update + 4, uint32_t(std::min<int64_t>(_o.streambuf, 0xffffffff)));
+    sendFrame(SmuxCmd::upd, c.id, update, sizeof update);
+    c.untold = 0;
+    flushNow();
   }
 
   // Ends the stream (with a FIN to the server when it has not ended it); the channel goes once
