@@ -39,6 +39,7 @@ namespace {
 
 constexpr auto kAnswerTime = 4s;        // for a new session's first answer
 constexpr auto kSilenceLimit = 30s;      // nothing heard this long: the session is gone
+constexpr auto kIdleLimit = 120s;        // no streams this long: the session ends (a new one comes when needed)
 constexpr size_t kHold = 1 << 20;        // bytes held for one stream's client before KCP waits
 constexpr size_t kMaxDatagram = 2048;
 constexpr const char* kNoAnswer = "no KCP answer: key, crypt, FEC or nocomp mismatch";
@@ -250,7 +251,7 @@ private:
     RAND_bytes(reinterpret_cast<unsigned char*>(&conv), sizeof conv);
     _kcp.emplace(conv, t, [this](const uint8_t* data, size_t size) { output(data, size); });
     _interval = std::chrono::milliseconds(mode.interval);
-    _lastHeard = _lastNop = std::chrono::steady_clock::now();
+    _lastHeard = _lastNop = _idleSince = std::chrono::steady_clock::now();
     _state = State::up;
     _changed.cancel();
     receiveNext();
@@ -336,6 +337,8 @@ private:
     if (now - _lastHeard >= kSilenceLimit) return fail("the server went silent", DialCause::timeout);
     if (retired() && (_channels.empty() || (_o.scavengettl >= 0 && now - _born >= std::chrono::seconds(_o.autoexpire + _o.scavengettl))))
       return fail("the session expired", DialCause::other);
+    if (!_channels.empty()) _idleSince = now;
+    else if (now - _idleSince >= kIdleLimit) return fail("the session was idle", DialCause::other);
     if (now - _lastNop >= std::chrono::seconds(_o.keepalive)) {
       sendFrame(SmuxCmd::nop, 0);
       _lastNop = now;
@@ -523,7 +526,7 @@ private:
   udp::socket _socket;
   asio::steady_timer _ticker;
   asio::steady_timer _changed;  // cancelled when it starts, first hears the server, or ends
-  std::chrono::steady_clock::time_point _born, _lastHeard, _lastNop;
+  std::chrono::steady_clock::time_point _born, _lastHeard, _lastNop, _idleSince;
   std::chrono::milliseconds _interval{50};
   State _state = State::fresh;
   bool _answered = false;
