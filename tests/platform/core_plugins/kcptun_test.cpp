@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <string>
 #include <thread>
@@ -26,8 +27,9 @@ const std::string kKcpKey = "k-secret";
 // kcptun-server on UDP `port` with `flags`, handing its streams to ss-server on `ssPort`.
 Process startKcptunServer(uint16_t port, uint16_t ssPort, const std::vector<std::string>& flags) {
   std::vector<std::string> argv = {"kcptun-server", "-l", "127.0.0.1:" + std::to_string(port), "-t", "127.0.0.1:" + std::to_string(ssPort),
-                                   "--smuxver", "1", "--quiet", "--log", "/dev/null"};
+                                   "--quiet", "--log", "/dev/null"};
   argv.insert(argv.end(), flags.begin(), flags.end());
+  if (std::find(flags.begin(), flags.end(), "--smuxver") == flags.end()) argv.insert(argv.end(), {"--smuxver", "1"});
   return Process(argv, port, true);
 }
 
@@ -148,6 +150,8 @@ INSTANTIATE_TEST_SUITE_P(
                       KcpCase{"NormalAes128", {"--crypt", "aes-128", "--mode", "normal"}, "crypt: aes-128, mode: normal"},
                       KcpCase{"Fast2Aes192", {"--crypt", "aes-192", "--mode", "fast2"}, "crypt: aes-192, mode: fast2"},
                       KcpCase{"Fast3NullTwoSessions", {"--crypt", "null", "--mode", "fast3"}, "crypt: null, mode: fast3, conn: 2"},
+                      KcpCase{"FastSmux2", {"--crypt", "aes", "--mode", "fast", "--smuxver", "2", "--streambuf", "65536"},
+                              "mode: fast, smuxver: 2, streambuf: 65536"},
                       KcpCase{"FastNoComp", {"--crypt", "aes", "--mode", "fast", "--nocomp"}, "mode: fast, nocomp: true"},
                       KcpCase{"NormalNoneNoFec", {"--crypt", "none", "--mode", "normal", "--ds", "0", "--ps", "0"},
                               "crypt: none, mode: normal, datashard: 0, parityshard: 0"},

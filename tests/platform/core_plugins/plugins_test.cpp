@@ -180,7 +180,7 @@ TEST_F(CoreTest, PluginsNotSpokenAreNamedWhenRead) {
       {"pinned", "plugin: v2ray-plugin, plugin-opts: {fingerprint: ab}", "v2ray-plugin fingerprint of pinned is not spoken"},
       {"salsa", "plugin: kcptun, plugin-opts: {crypt: salsa20}",
        "kcptun of salsa: crypt \"salsa20\" is not spoken (aes, aes-128, aes-192, none, null)"},
-      {"smux2", "plugin: kcptun, plugin-opts: {smuxver: 2}", "kcptun of smux2: smuxver 2 is not spoken (1)"},
+      {"smux3", "plugin: kcptun, plugin-opts: {smuxver: 3}", "kcptun of smux3: smuxver \"3\" is not a number from 1 to 2"},
       {"kcpmtu", "plugin: kcptun, plugin-opts: {mtu: big}", "kcptun of kcpmtu: mtu \"big\" is not a number from 64 to 1500"},
       {"kcpmode", "plugin: kcptun, plugin-opts: {mode: turbo}", "kcptun of kcpmode: mode \"turbo\" is not one of normal, fast, fast2, fast3, manual"},
   };

@@ -22,6 +22,7 @@
 #include "platform/core/lib/outbound/outbound.h"
 #include "platform/core/lib/outbound/shadowsocks/plugins/kcptun/crypt_fec.h"
 #include "platform/core/lib/outbound/shadowsocks/plugins/kcptun/kcp.h"
+#include "platform/core/lib/outbound/shadowsocks/plugins/kcptun/little_endian.h"
 #include "platform/core/lib/outbound/shadowsocks/plugins/kcptun/smux.h"
 #include "platform/core/lib/outbound/shadowsocks/plugins/kcptun/snappy_frame.h"
 #include "platform/core/lib/outbound/udp_outbound.h"
@@ -38,6 +39,7 @@ namespace {
 
 constexpr auto kAnswerTime = 4s;        // for a new session's first answer
 constexpr auto kSilenceLimit = 30s;      // nothing heard this long: the session is gone
+constexpr auto kIdleLimit = 120s;        // no streams this long: the session ends (a new one comes when needed)
 constexpr size_t kHold = 1 << 20;        // bytes held for one stream's client before KCP waits
 constexpr size_t kMaxDatagram = 2048;
 constexpr const char* kNoAnswer = "no KCP answer: key, crypt, FEC or nocomp mismatch";
@@ -110,10 +112,6 @@ std::optional<Options> readOptions(const ProxyDef::PluginOptions& written, std::
     why = "mode \"" + o.mode + "\" is not one of normal, fast, fast2, fast3, manual";
     return std::nullopt;
   }
-  if (o.smuxver != 1) {
-    why = "smuxver 2 is not spoken (1)";
-    return std::nullopt;
-  }
   if (o.ratelimit != 0) {
     why = "ratelimit is not carried out";
     return std::nullopt;
@@ -139,7 +137,8 @@ public:
         _socket(executor),
         _ticker(executor),
         _changed(executor),
-        _born(std::chrono::steady_clock::now()) {
+        _born(std::chrono::steady_clock::now()),
+        _smuxIn(uint8_t(_o.smuxver)) {
     _changed.expires_at(asio::steady_timer::time_point::max());
     _fec = _o.datashard > 0 && _o.parityshard > 0;
     if (_fec) {
@@ -203,6 +202,10 @@ private:
     std::vector<uint8_t> in;
     std::string toClient, sending;
     bool reading = false, writing = false, serverEnded = false, shut = false, closed = false;
+    // smux 2's window: bytes sent, the server's consumed and window; bytes given to the client
+    // and those not yet told in an UPD.
+    uint32_t sent = 0, peerConsumed = 0, peerWindow = kSmuxInitialWindow;
+    uint32_t given = 0, untold = 0;
   };
 
   std::string failure() const { return "kcptun of " + _proxy.name + ": " + _failure; }
@@ -248,7 +251,7 @@ private:
     RAND_bytes(reinterpret_cast<unsigned char*>(&conv), sizeof conv);
     _kcp.emplace(conv, t, [this](const uint8_t* data, size_t size) { output(data, size); });
     _interval = std::chrono::milliseconds(mode.interval);
-    _lastHeard = _lastNop = std::chrono::steady_clock::now();
+    _lastHeard = _lastNop = _idleSince = std::chrono::steady_clock::now();
     _state = State::up;
     _changed.cancel();
     receiveNext();
@@ -334,6 +337,8 @@ private:
     if (now - _lastHeard >= kSilenceLimit) return fail("the server went silent", DialCause::timeout);
     if (retired() && (_channels.empty() || (_o.scavengettl >= 0 && now - _born >= std::chrono::seconds(_o.autoexpire + _o.scavengettl))))
       return fail("the session expired", DialCause::other);
+    if (!_channels.empty()) _idleSince = now;
+    else if (now - _idleSince >= kIdleLimit) return fail("the session was idle", DialCause::other);
     if (now - _lastNop >= std::chrono::seconds(_o.keepalive)) {
       sendFrame(SmuxCmd::nop, 0);
       _lastNop = now;
@@ -347,7 +352,7 @@ private:
   // One smux frame into KCP, through snappy unless nocomp.
   void sendFrame(SmuxCmd cmd, uint32_t stream, const uint8_t* data = nullptr, size_t size = 0) {
     _frame.clear();
-    appendSmuxFrame(_frame, cmd, stream, data, size);
+    appendSmuxFrame(_frame, uint8_t(_o.smuxver), cmd, stream, data, size);
     if (_o.nocomp) {
       _kcp->send(_frame.data(), _frame.size());
       return;
@@ -374,7 +379,8 @@ private:
         onFrame(frame);
         continue;
       }
-      if (broken) return fail("the server's smux frames are not version 1 (smuxver, nocomp)", DialCause::handshake);
+      if (broken)
+        return fail("the server's smux frames are not version " + std::to_string(_o.smuxver) + " (smuxver, nocomp)", DialCause::handshake);
       _raw.clear();
       if (!_kcp->receive(_raw)) return;
       if (_o.nocomp) {
@@ -397,6 +403,10 @@ private:
     } else if (frame.cmd == SmuxCmd::fin) {
       c.serverEnded = true;
       writeBridge(c);
+    } else if (frame.cmd == SmuxCmd::upd && frame.size >= 8) {
+      c.peerConsumed = le32(frame.data);
+      c.peerWindow = le32(frame.data + 4);
+      readBridge(c);
     }
   }
 
@@ -405,10 +415,19 @@ private:
     for (auto& [id, channel] : _channels) readBridge(*channel);
   }
 
+  // What smux 2's window lets the stream send now; all of a frame with version 1.
+  size_t room(const Channel& c) const {
+    if (_o.smuxver < 2) return c.in.size();
+    const int64_t inFlight = int32_t(c.sent - c.peerConsumed);
+    return size_t(std::clamp<int64_t>(int64_t(c.peerWindow) - inFlight, 0, int64_t(c.in.size())));
+  }
+
   void readBridge(Channel& c) {
     if (c.reading || c.closed || kcpFull()) return;
+    const size_t want = room(c);
+    if (want == 0) return;  // until the server's UPD
     c.reading = true;
-    c.bridge.async_read_some(asio::buffer(c.in), [self = shared_from_this(), &c](const boost::system::error_code& ec, size_t n) {
+    c.bridge.async_read_some(asio::buffer(c.in.data(), want), [self = shared_from_this(), &c](const boost::system::error_code& ec, size_t n) {
       c.reading = false;
       if (self->_state != State::up || c.closed) return;
       if (ec) {
@@ -418,6 +437,7 @@ private:
         return;
       }
       self->sendFrame(SmuxCmd::psh, c.id, c.in.data(), n);
+      c.sent += uint32_t(n);
       self->flushNow();
       self->readBridge(c);
     });
@@ -437,6 +457,7 @@ private:
     c.sending.swap(c.toClient);
     asio::async_write(c.bridge, asio::buffer(c.sending), [self = shared_from_this(), &c](const boost::system::error_code& ec, size_t) {
       c.writing = false;
+      const auto n = uint32_t(c.sending.size());
       c.sending.clear();
       if (self->_state != State::up || c.closed) return;
       if (ec) {
@@ -444,10 +465,27 @@ private:
         self->flushNow();
         return;
       }
+      self->consumed(c, n);
       self->writeBridge(c);
       // What KCP held back while this stream's client was behind.
       self->deliver();
     });
+  }
+
+  // smux 2: tells the server what the client took, at its first bytes and then each half of
+  // the window, so the server's window over this stream moves on.
+  void consumed(Channel& c, uint32_t n) {
+    if (_o.smuxver < 2) return;
+    const bool first = c.given == 0;
+    c.given += n;
+    c.untold += n;
+    if (!first && c.untold < uint64_t(_o.streambuf) / 2) return;
+    uint8_t update[8];
+    putLe32(update, c.given);
+    putLe32(update + 4, uint32_t(std::min<int64_t>(_o.streambuf, 0xffffffff)));
+    sendFrame(SmuxCmd::upd, c.id, update, sizeof update);
+    c.untold = 0;
+    flushNow();
   }
 
   // Ends the stream (with a FIN to the server when it has not ended it); the channel goes once
@@ -488,7 +526,7 @@ private:
   udp::socket _socket;
   asio::steady_timer _ticker;
   asio::steady_timer _changed;  // cancelled when it starts, first hears the server, or ends
-  std::chrono::steady_clock::time_point _born, _lastHeard, _lastNop;
+  std::chrono::steady_clock::time_point _born, _lastHeard, _lastNop, _idleSince;
   std::chrono::milliseconds _interval{50};
   State _state = State::fresh;
   bool _answered = false;

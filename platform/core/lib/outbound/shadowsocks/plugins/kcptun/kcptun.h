@@ -34,7 +34,7 @@ struct Options {
 };
 
 // The proxy's options read; nullopt with the reason in `why` when one cannot be carried (an
-// unknown crypt or mode, a number out of range, smux 2).
+// unknown crypt or mode, a number out of range).
 std::optional<Options> readOptions(const ProxyDef::PluginOptions& written, std::string& why);
 
 // Opens a stream through the proxy's session on this loop and makes `socket` its end. Throws

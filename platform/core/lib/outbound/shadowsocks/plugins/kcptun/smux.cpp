@@ -4,8 +4,8 @@
 
 namespace ovplat::core::kcptun {
 
-void appendSmuxFrame(std::vector<uint8_t>& out, SmuxCmd cmd, uint32_t stream, const uint8_t* data, size_t size) {
-  out.push_back(kSmuxVersion);
+void appendSmuxFrame(std::vector<uint8_t>& out, uint8_t version, SmuxCmd cmd, uint32_t stream, const uint8_t* data, size_t size) {
+  out.push_back(version);
   out.push_back(uint8_t(cmd));
   out.push_back(uint8_t(size));
   out.push_back(uint8_t(size >> 8));
@@ -26,7 +26,7 @@ bool SmuxReader::next(SmuxFrame& frame, bool& broken) {
   broken = false;
   if (held() < kSmuxHeader) return false;
   const uint8_t* p = _bytes.data() + _at;
-  if (p[0] != kSmuxVersion || p[1] > uint8_t(SmuxCmd::nop)) {
+  if (p[0] != _version || p[1] > uint8_t(_version >= 2 ? SmuxCmd::upd : SmuxCmd::nop)) {
     broken = true;
     return false;
   }
