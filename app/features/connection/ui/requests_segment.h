@@ -1,8 +1,4 @@
 #pragma once
 
-namespace ov {
-
-// The requests page's segments, in the order of its bar.
-enum class RequestsSegment { connections, http, dns };
-
-}  // namespace ov
+// The segments live with the page's logic; views name them from here too.
+#include "app/features/connection/requests_segment.h"

@@ -68,33 +68,26 @@ bool _RequestsViewState::showsHttp() const { return container().read(httpSegment
 
 void _RequestsViewState::initState() {
   tavik::RouteMotionHoldMixin<ActivePollingMixin<tk::State<RequestsView>>>::initState();
-  ConnectionRows::Hooks hooks;
-  hooks.later = [stagger = _stagger](std::function<void()> f) { stagger->schedule(std::move(f)); };
-  hooks.prod = [stagger = _stagger] { stagger->notify(); };
-  hooks.afterFrame = [token = _guard.token()](std::function<void()> f) {
+  RequestsPage::Hooks hooks;
+  hooks.rows.later = [stagger = _stagger](std::function<void()> f) { stagger->schedule(std::move(f)); };
+  hooks.rows.prod = [stagger = _stagger] { stagger->notify(); };
+  hooks.rows.afterFrame = [token = _guard.token()](std::function<void()> f) {
     tk::Scheduler::instance().addPostFrameCallback([token, f = std::move(f)](tk::Duration) {
       if (token) f();
     });
   };
-  _rows = std::make_unique<ConnectionRows>(std::move(hooks));
-  _rowsListener = _rows->addListener([this] {
-    _offerCounts();
-    _dropGone();
-  });
-  _dnsFeedListener = _dnsFeed->addListener([this] { _offerDns(); });
-  _httpFeedListener = _httpFeed->addListener([this] { _offerHttp(); });
-  _connectionFilter->setStatus(widget().status);
-  // The opening status narrows the rows from the first frame: the log may already hold
-  // connections that ended before the page opened. Set before the rows first follow the log,
-  // so that they sort what they hold once.
-  _applyFilter();
-  _follow();
-  _filterListener = _connectionFilter->listeners().add([this] { _showWhere(); });
-  _segment = requestsSegmentShown(widget().segment, showsHttp());
+  hooks.rowsChanged = [this] { _dropGone(); };
+  hooks.dnsOffered = [this](const QList<DnsQuery>& queries) {
+    if (const std::optional<DnsQuery>& selected = _selectedDns->value(); selected && !queries.contains(*selected))
+      _selectedDns->setValue(std::nullopt);
+  };
+  _page = std::make_unique<RequestsPage>(container(), requestsSegmentShown(widget().segment, showsHttp()), widget().status,
+                                         std::move(hooks));
+  _pageListener = _page->addListener([this](RequestsPage::Change change) { _onPageChange(change); });
 
   tk::BuildContext& c = context();
   _watches.listen(c, httpSegmentFlagProvider, [this](const std::optional<bool>&, bool shows) {
-    if (!shows && _segment == RequestsSegment::http) _setSegment(RequestsSegment::connections);
+    if (!shows && _page->segment() == RequestsSegment::http) _setSegment(RequestsSegment::connections);
   });
   _watches.listen(c, requestsProvider, [this](const auto&, const auto&) {
     _dropGone();
@@ -105,12 +98,12 @@ void _RequestsViewState::initState() {
     if (was && !httpCapturing(next.mitm)) {
       _selectedExchange->setValue(std::nullopt);
       _httpSelection->selectedId.reset();
-      _httpFeed->setHovered(false);
+      _page->httpFeed()->setHovered(false);
     }
   });
   _watches.listen(c, coreStatusProvider, [this](const std::optional<CoreStatus>& previous, CoreStatus next) {
     if (previous == CoreStatus::connected && next != CoreStatus::connected) {
-      _httpFeed->reset();
+      _page->httpFeed()->reset();
       _selectedExchange->setValue(std::nullopt);
       _httpSelection->selectedId.reset();
     }
@@ -120,11 +113,11 @@ void _RequestsViewState::initState() {
         _dnsRefreshTag,
         [this, token = _guard.token()] {
           if (!token) return;
-          updateWhenRouteSettled([this] { _setDnsQueries(container().read(dnsQueriesProvider).list()); });
+          updateWhenRouteSettled([this] { _page->setDnsQueries(container().read(dnsQueriesProvider).list()); });
         },
         kRefreshThrottle);
   });
-  _setDnsQueries(container().read(dnsQueriesProvider).list());
+  _page->setDnsQueries(container().read(dnsQueriesProvider).list());
 }
 
 void _RequestsViewState::dispose() {
@@ -132,11 +125,8 @@ void _RequestsViewState::dispose() {
   throttler().cancel(_dnsRefreshTag);
   _watches.clear();
   _scrollControllers.clear();
-  _rows->removeListener(_rowsListener);
-  _dnsFeed->removeListener(_dnsFeedListener);
-  _httpFeed->removeListener(_httpFeedListener);
-  _connectionFilter->listeners().remove(_filterListener);
-  _httpFeed->dispose();
+  _page->removeListener(_pageListener);
+  _page->dispose();
   _stagger->dispose();
   tavik::RouteMotionHoldMixin<ActivePollingMixin<tk::State<RequestsView>>>::dispose();
 }
@@ -147,24 +137,24 @@ void _RequestsViewState::dispose() {
 // expression is destroyed twice by this compiler.
 QCoro::Task<void> _RequestsViewState::poll(PollLoop::IsCurrent) {
   std::function<QCoro::Task<void>()> readHttp;
-  if (_segment == RequestsSegment::http) readHttp = [this] { return _readHttp(); };
+  if (_page->segment() == RequestsSegment::http) readHttp = [this] { return _readHttp(); };
   const tavik::ViewGuard::Token token = _guard.token();
   std::function<bool()> mounted = [token] { return bool(token); };
-  QCoro::Task<void> polling = pollRequestsView(_poller, container(), std::move(mounted), std::move(readHttp));
+  QCoro::Task<void> polling = pollRequestsView(_page->poller(), container(), std::move(mounted), std::move(readHttp));
   co_await std::move(polling);
 }
 
 QCoro::Task<void> _RequestsViewState::_readConnections() {
   const tavik::ViewGuard::Token token = _guard.token();
   std::function<bool()> mounted = [token] { return bool(token); };
-  QCoro::Task<void> reading = _poller.read(container(), std::move(mounted));
+  QCoro::Task<void> reading = _page->poller().read(container(), std::move(mounted));
   co_await std::move(reading);
 }
 
 QCoro::Task<void> _RequestsViewState::_readHttp() {
   const tavik::ViewGuard::Token token = _guard.token();
   // The feed and the selection outlive a page that goes while the read waits.
-  std::shared_ptr<HttpRequestFeed> feed = _httpFeed;
+  std::shared_ptr<HttpRequestFeed> feed = _page->httpFeed();
   std::shared_ptr<HttpSelection> selection = _httpSelection;
   selection->selectedId = _selectedExchange->value();
   std::function<bool()> mounted = [token] { return bool(token); };
@@ -173,34 +163,20 @@ QCoro::Task<void> _RequestsViewState::_readHttp() {
   if (token) _selectedExchange->setValue(selection->selectedId);
 }
 
-// ---- filters and counts
+// ---- the page's changes
 
-std::optional<TrackerInfo> _RequestsViewState::_infoOf(const QString& id) const {
-  if (std::optional<TrackerInfo> info = container().read(requestsProvider)[id]) return info;
-  return _rows->heldInfoOf(id);
-}
+std::optional<TrackerInfo> _RequestsViewState::_infoOf(const QString& id) const { return _page->infoOf(container(), id); }
 
-void _RequestsViewState::_offerCounts() {
-  const ConnectionCounts counts = _rows->counts();
-  // The held records are copied only when the condition dialog drafts on them.
-  _connectionFilter->offerCounts(connectionCountsOf(counts.all, counts.active, counts.failed),
-                                 [rows = _rows.get()] { return rows->held(); });
-}
-
-void _RequestsViewState::_offerDns() {
-  const QList<DnsQuery>& items = _dnsFeed->items();
-  if (_dnsOffered && _dnsOffered->isSharedWith(items)) return;
-  _dnsOffered = items;
-  _dnsFilter->offer(items);
-  if (const std::optional<DnsQuery>& selected = _selectedDns->value(); selected && !items.contains(*selected))
-    _selectedDns->setValue(std::nullopt);
-}
-
-void _RequestsViewState::_offerHttp() {
-  const QList<MitmExchangeSummary>& items = _httpFeed->items();
-  if (_httpOffered && _httpOffered->isSharedWith(items)) return;
-  _httpOffered = items;
-  _httpFilter->offer(items);
+void _RequestsViewState::_onPageChange(RequestsPage::Change change) {
+  switch (change) {
+    case RequestsPage::Change::segment: setState(); break;
+    case RequestsPage::Change::connections:
+      // The list's empty text and filtered flag follow the filter.
+      _segmentViews.erase(RequestsSegment::connections);
+      _segmentWrappers.erase(RequestsSegment::connections);
+      if (mounted()) setState();
+      break;
+  }
 }
 
 void _RequestsViewState::_dropGone() {
@@ -210,42 +186,7 @@ void _RequestsViewState::_dropGone() {
   _closeSheet();
 }
 
-void _RequestsViewState::_search(const QString& text) {
-  _searchText = text;
-  _searchShown();
-}
-
-void _RequestsViewState::_searchShown() {
-  switch (_segment) {
-    case RequestsSegment::dns: _dnsFeed->search(_searchText); break;
-    case RequestsSegment::http: _httpFeed->search(_searchText); break;
-    case RequestsSegment::connections:
-      if (_searchText != _appliedSearch) _showWhere();
-      break;
-  }
-}
-
-void _RequestsViewState::_showWhere() {
-  _applyFilter();
-  // The list's empty text and filtered flag follow the filter.
-  _segmentViews.erase(RequestsSegment::connections);
-  _segmentWrappers.erase(RequestsSegment::connections);
-  if (mounted()) setState();
-}
-
-void _RequestsViewState::_applyFilter() {
-  _appliedSearch = _searchText;
-  const std::optional<RecordPredicate<TrackerInfo>> query = trackerInfoQueryMatcher(_searchText);
-  const RecordPredicate<TrackerInfo> shows = _connectionFilter->shows();
-  ConnectionRows::Filter filter;
-  if (query && shows)
-    filter = [query = *query, shows](const TrackerInfo& info) { return query(info) && shows(info); };
-  else if (query)
-    filter = *query;
-  else
-    filter = shows;
-  _rows->showWhere(std::move(filter), mergesRepeats(*_connectionFilter) ? ConnectionRows::RepeatKey(trackerRepeatKeyOf) : nullptr);
-}
+void _RequestsViewState::_search(const QString& text) { _page->search(text); }
 
 // ---- keeping the lists fresh
 
@@ -254,40 +195,17 @@ void _RequestsViewState::_scheduleRefresh() {
       _refreshTag,
       [this, token = _guard.token()] {
         if (!token) return;
-        updateWhenRouteSettled([this] {
-          if (_segment == RequestsSegment::connections)
-            _rows->update(container().read(requestsProvider));
-          else
-            _markStale(RequestsSegment::connections);
-        });
+        updateWhenRouteSettled([this] { _page->refresh(container()); });
       },
       kRefreshThrottle);
 }
 
-void _RequestsViewState::_setDnsQueries(const QList<DnsQuery>& list) {
-  if (_segment == RequestsSegment::dns)
-    _dnsFeed->offer(list);
-  else
-    _markStale(RequestsSegment::dns);
-}
+void _RequestsViewState::_follow() { _page->follow(container()); }
 
-void _RequestsViewState::_markStale(RequestsSegment segment) { _staleSegments.insert(segment); }
-
-void _RequestsViewState::_follow() { _rows->follow(container().read(requestsProvider)); }
-
-void _RequestsViewState::_followDns() {
-  _dnsFeed->setFollowing(true);
-  _setDnsQueries(container().read(dnsQueriesProvider).list());
-}
+void _RequestsViewState::_followDns() { _page->followDns(container()); }
 
 void _RequestsViewState::_setSegment(RequestsSegment segment) {
-  if (segment == _segment) return;
-  setState([&] { _segment = segment; });
-  _searchShown();
-  if (_staleSegments.erase(segment) > 0) {
-    if (segment == RequestsSegment::connections) _rows->catchUp(container().read(requestsProvider));
-    if (segment == RequestsSegment::dns) _dnsFeed->offer(container().read(dnsQueriesProvider).list());
-  }
+  if (!_page->setSegment(segment, container())) return;
   if (segment == RequestsSegment::http) _guard.run(_readHttp());
 }
 
@@ -335,7 +253,7 @@ void _RequestsViewState::_showSelected() {
 }
 
 bool _RequestsViewState::_hasSelection() const {
-  switch (_segment) {
+  switch (_page->segment()) {
     case RequestsSegment::connections: return _selectedConnection->value().has_value();
     case RequestsSegment::dns: return _selectedDns->value().has_value();
     case RequestsSegment::http: return _selectedExchange->value().has_value();
@@ -349,7 +267,7 @@ QString _RequestsViewState::_detailTitle() const {
 }
 
 void _RequestsViewState::_openSheet() {
-  const RequestsSegment segment = _segment;
+  const RequestsSegment segment = _page->segment();
   std::optional<tk::WidgetRef> page;
   switch (segment) {
     case RequestsSegment::dns:
@@ -363,7 +281,7 @@ void _RequestsViewState::_openSheet() {
     case RequestsSegment::connections:
       if (!_selectedConnection->value()) return;
       page = tk::make<TrackerClock>(tk::make<TrackerMenuScope>(
-          _menuActions(), requestsWellScope(requestsConnectionSheet(_selectedConnection.get(), _rows.get(), _detailTitle()))));
+          _menuActions(), requestsWellScope(requestsConnectionSheet(_selectedConnection.get(), &_page->rows(), _detailTitle()))));
       break;
   }
   tk::WidgetRef anchored = tk::make<_DetailSheetAnchor>(
@@ -391,7 +309,7 @@ void _RequestsViewState::_settleDetail() {
     _closeSheet();
     return;
   }
-  _dropSelectionsBut(_segment);
+  _dropSelectionsBut(_page->segment());
   if (_hasSelection() && !_sheetContext) _openSheet();
 }
 
@@ -414,12 +332,9 @@ const TrackerMenuActions& _RequestsViewState::_menuActions() {
   return *_actions;
 }
 
-void _RequestsViewState::_onlyApp(const TrackerInfo& info) { _connectionFilter->only(info.metadata.process); }
+void _RequestsViewState::_onlyApp(const TrackerInfo& info) { _page->onlyApp(info); }
 
-void _RequestsViewState::_hideHost(const TrackerInfo& info) {
-  const QString& value = info.metadata.host.isEmpty() ? info.title() : info.metadata.host;
-  _connectionFilter->addCondition(ConnectionFilters::Condition(ConnectionField::host, value, true, ConditionMatch::contains));
-}
+void _RequestsViewState::_hideHost(const TrackerInfo& info) { _page->hideHost(info); }
 
 void _RequestsViewState::_closeConnection(const TrackerInfo& info) {
   _close({info.id}, [core = container().read(coreActionProvider), id = info.id] { return core->closeConnection(id); });
@@ -490,7 +405,7 @@ std::vector<tavik::PopupMenuItem> _RequestsViewState::_buildMenuItems(bool hasAc
     items = requestsCaptureMenuItems(container(), t, mitm);
   }
   tavik::PopupMenuItem item;
-  switch (_segment) {
+  switch (_page->segment()) {
     case RequestsSegment::connections:
       item.label = t.closeActiveConnections();
       item.destructive = true;
@@ -510,13 +425,13 @@ std::vector<tavik::PopupMenuItem> _RequestsViewState::_buildMenuItems(bool hasAc
 tk::WidgetRef _RequestsViewState::_buildHeader(tk::BuildContext& context) {
   std::vector<std::pair<RequestsSegment, QString>> segments;
   for (RequestsSegment s : requestsSegmentsOffered(showsHttp())) segments.emplace_back(s, requestsSegmentLabel(s));
-  auto bar = tk::make<tavik::ConnectedButtonBar<RequestsSegment>>(std::move(segments), _segment,
+  auto bar = tk::make<tavik::ConnectedButtonBar<RequestsSegment>>(std::move(segments), _page->segment(),
                                                                   [this](const RequestsSegment& s) { _setSegment(s); });
   tk::WidgetRef filterRow;
-  switch (_segment) {
-    case RequestsSegment::connections: filterRow = requestsFilterRow(*_connectionFilter); break;
-    case RequestsSegment::dns: filterRow = requestsFilterRow(*_dnsFilter); break;
-    case RequestsSegment::http: filterRow = requestsFilterRow(*_httpFilter); break;
+  switch (_page->segment()) {
+    case RequestsSegment::connections: filterRow = requestsFilterRow(_page->connectionFilter()); break;
+    case RequestsSegment::dns: filterRow = requestsFilterRow(_page->dnsFilter()); break;
+    case RequestsSegment::http: filterRow = requestsFilterRow(_page->httpFilter()); break;
   }
   auto column = tk::make<tk::Column>(std::vector<tk::WidgetRef>{bar, filterRow});
   column->spacing = 12;
@@ -528,11 +443,11 @@ tk::WidgetRef _RequestsViewState::_buildHeader(tk::BuildContext& context) {
 
 tk::WidgetRef _RequestsViewState::_buildBody(tk::BuildContext& context) {
   RequestsConnectionListArgs args;
-  args.rows = _rows.get();
+  args.rows = &_page->rows();
   args.stagger = _stagger.get();
   args.controller = _scrollControllerOf(RequestsSegment::connections, context);
-  args.filtered = !_appliedSearch.trimmed().isEmpty() || _connectionFilter->narrowsPastStatus();
-  args.status = _connectionFilter->status();
+  args.filtered = _page->filtered();
+  args.status = _page->connectionFilter().status();
   args.title = _detailTitle();
   args.onClose = [this](const TrackerInfo& info) { _closeConnection(info); };
   args.onOpen = [this](const TrackerInfo& info) {
@@ -544,7 +459,7 @@ tk::WidgetRef _RequestsViewState::_buildBody(tk::BuildContext& context) {
 }
 
 tk::WidgetRef _RequestsViewState::_buildHttp(tk::BuildContext& context) {
-  return requestsHttpList(*_httpFeed, *_httpFilter, _scrollControllerOf(RequestsSegment::http, context), _selectedExchange,
+  return requestsHttpList(*_page->httpFeed(), _page->httpFilter(), _scrollControllerOf(RequestsSegment::http, context), _selectedExchange,
                           [this](qint64 id) { _selectHttp(id); });
 }
 
@@ -555,7 +470,7 @@ tk::WidgetRef _RequestsViewState::_buildSegment(tk::BuildContext& context, Reque
   switch (segment) {
     case RequestsSegment::connections: view = _buildBody(context); break;
     case RequestsSegment::dns:
-      view = requestsDnsList(*_dnsFeed, *_dnsFilter, _scrollControllerOf(RequestsSegment::dns, context), _selectedDns,
+      view = requestsDnsList(_page->dnsFeed(), _page->dnsFilter(), _scrollControllerOf(RequestsSegment::dns, context), _selectedDns,
                              [this](const DnsQuery& q) { _selectDns(q); }, [this] { _followDns(); });
       break;
     case RequestsSegment::http: view = _buildHttp(context); break;
@@ -577,7 +492,7 @@ tk::WidgetRef _RequestsViewState::_keptSegment(RequestsSegment segment, bool sho
 tk::WidgetRef _RequestsViewState::_buildLists(tk::BuildContext& context) {
   std::vector<tk::WidgetRef> kept;
   for (RequestsSegment s : {RequestsSegment::connections, RequestsSegment::http, RequestsSegment::dns})
-    if (s == _segment || _segmentViews.contains(s)) kept.push_back(_keptSegment(s, s == _segment));
+    if (s == _page->segment() || _segmentViews.contains(s)) kept.push_back(_keptSegment(s, s == _page->segment()));
   auto stack = tk::make<tk::Stack>(std::move(kept));
   stack->fit = tk::StackFit::expand;
   if (tavik::ViewScope::isMobileOf(context)) return stack;
@@ -590,9 +505,9 @@ tk::WidgetRef _RequestsViewState::_buildSplit(tk::BuildContext& context, tk::Wid
   // The column clears the app bar as a whole; the list under the header starts at its top.
   auto placed = tk::make<tk::Padding>(tk::EdgeInsets{0, tavik::BuildContextExtension::appBarInset(context), 0, 0}, column);
   RequestsDetailArgs args;
-  args.segment = _segment;
+  args.segment = _page->segment();
   args.selectedConnection = _selectedConnection.get();
-  args.rows = _rows.get();
+  args.rows = &_page->rows();
   args.selectedQuery = _selectedDns.get();
   args.selectedExchange = _selectedExchange.get();
   args.title = _detailTitle();

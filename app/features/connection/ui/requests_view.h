@@ -3,9 +3,11 @@
 // The requests page: live and recent connections and DNS queries (and captured HTTP exchanges
 // while the HTTP flag is on), one segment in front, each with its filter row and a shared
 // search; a selection shows in a pane beside the list on a wide page and in a sheet otherwise.
-// The page owns the connection rows, the feeds, the filters and the polling of connections
-// (every second, only while it is the page shown and the app is in the foreground), and offers
-// its connection actions (close, only this app, hide this host) to the menus beneath it.
+// The page's state and its logic are its RequestsPage (the segment, the search, the connection
+// rows, the feeds and their filters), which the view watches; the view holds the selections,
+// the detail sheet and the split, polls the connections (every second, only while it is the
+// page shown and the app is in the foreground), and offers its connection actions (close, only
+// this app, hide this host) to the menus beneath it.
 // Needs: the app's container (connection log, DNS queries, core status, core handler); a
 // scroll controller of the sheet that holds it, optionally.
 
@@ -14,16 +16,11 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <set>
 
 #include "app/common/function.h"
 #include "app/common/ui/staggered_notifier.h"
 #include "app/common/ui/state_scope.h"
-#include "app/features/connection/condition_filters.h"
-#include "app/features/connection/connection_poller.h"
-#include "app/features/connection/connection_rows.h"
-#include "app/features/connection/dns_query_feed.h"
-#include "app/features/connection/http_request_feed.h"
+#include "app/features/connection/requests_page.h"
 #include "app/common/ui/polling/active_polling.h"
 #include "app/features/connection/ui/requests_page.h"
 #include "app/features/connection/ui/requests_parts.h"
@@ -58,12 +55,13 @@ class _RequestsViewState final : public tavik::RouteMotionHoldMixin<ActivePollin
   QCoro::Task<void> poll(PollLoop::IsCurrent isCurrent) override;
 
   // ---- read by tests and the benchmark ----
-  RequestsSegment segment() const { return _segment; }
+  RequestsPage& page() { return *_page; }
+  RequestsSegment segment() const { return _page->segment(); }
   bool split() const { return _split; }
   bool sheetOpen() const { return _sheetContext != nullptr; }
-  ConnectionRows& rows() { return *_rows; }
-  ConnectionFilters& connectionFilter() { return *_connectionFilter; }
-  DnsQueryFeed& dnsFeed() { return *_dnsFeed; }
+  ConnectionRows& rows() { return _page->rows(); }
+  ConnectionFilters& connectionFilter() { return _page->connectionFilter(); }
+  DnsQueryFeed& dnsFeed() { return _page->dnsFeed(); }
   const std::shared_ptr<ConnectionSelection>& selectedConnection() const { return _selectedConnection; }
   const std::shared_ptr<DnsSelection>& selectedDns() const { return _selectedDns; }
 
@@ -84,15 +82,9 @@ class _RequestsViewState final : public tavik::RouteMotionHoldMixin<ActivePollin
   ProviderContainer& container() const;
   bool showsHttp() const;
   std::optional<TrackerInfo> _infoOf(const QString& id) const;
-  void _offerCounts();
-  void _offerDns();
-  void _offerHttp();
+  void _onPageChange(RequestsPage::Change change);
   void _dropGone();
-  void _searchShown();
-  void _showWhere();
-  void _applyFilter();  // the search and the conditions into the rows, nothing rebuilt
   void _scheduleRefresh();
-  void _setDnsQueries(const QList<DnsQuery>& list);
   void _showSelected();
   void _openSheet();
   void _closeSheet();
@@ -106,7 +98,6 @@ class _RequestsViewState final : public tavik::RouteMotionHoldMixin<ActivePollin
   void _clearDnsCache();
   QCoro::Task<void> _readConnections();
   QCoro::Task<void> _readHttp();
-  void _markStale(RequestsSegment segment);
   const TrackerMenuActions& _menuActions();
   std::shared_ptr<tk::ScrollController> _scrollControllerOf(RequestsSegment segment, tk::BuildContext& context);
 
@@ -120,35 +111,23 @@ class _RequestsViewState final : public tavik::RouteMotionHoldMixin<ActivePollin
   tk::WidgetRef _buildHttp(tk::BuildContext& context);
   tk::WidgetRef _buildLists(tk::BuildContext& context);
 
-  RequestsSegment _segment = RequestsSegment::connections;
   // Row rebuilds spread over frames, at most four a frame.
   std::shared_ptr<StaggeredNotifier> _stagger = std::make_shared<StaggeredNotifier>();
-  std::unique_ptr<ConnectionRows> _rows;
-  std::unique_ptr<ConnectionFilters> _connectionFilter = connectionFilters();
-  QString _searchText;
-  QString _appliedSearch;
+  std::unique_ptr<RequestsPage> _page;
   std::shared_ptr<ConnectionSelection> _selectedConnection = std::make_shared<ConnectionSelection>();
-  std::unique_ptr<DnsQueryFeed> _dnsFeed = std::make_unique<DnsQueryFeed>();
-  std::unique_ptr<DnsFilters> _dnsFilter = dnsFilters();
   std::shared_ptr<DnsSelection> _selectedDns = std::make_shared<DnsSelection>();
-  std::optional<QList<DnsQuery>> _dnsOffered;
-  std::shared_ptr<HttpRequestFeed> _httpFeed = std::make_shared<HttpRequestFeed>();
-  std::unique_ptr<HttpFilters> _httpFilter = httpFilters();
   std::shared_ptr<ExchangeSelection> _selectedExchange = std::make_shared<ExchangeSelection>();
   std::shared_ptr<HttpSelection> _httpSelection = std::make_shared<HttpSelection>();
-  std::optional<QList<MitmExchangeSummary>> _httpOffered;
   std::map<RequestsSegment, tk::WidgetRef> _segmentViews;
   std::map<RequestsSegment, std::pair<bool, tk::WidgetRef>> _segmentWrappers;  // shown state, wrapper
   std::map<RequestsSegment, std::shared_ptr<tk::ScrollController>> _scrollControllers;
-  std::set<RequestsSegment> _staleSegments;
   tk::BuildContext* _sheetContext = nullptr;
   bool _split = false;
   bool _splitMeasured = false;
-  ConnectionPoller _poller;
   std::optional<TrackerMenuActions> _actions;
   FunctionKey _refreshTag{FunctionTag::requests, static_cast<const void*>(this)};
   FunctionKey _dnsRefreshTag{FunctionTag::dnsQueries, static_cast<const void*>(this)};
-  int _rowsListener = 0, _dnsFeedListener = 0, _httpFeedListener = 0, _filterListener = 0;
+  int _pageListener = 0;
   StateWatches _watches{this};
   tavik::ViewGuard _guard{this};
 };
