@@ -204,6 +204,16 @@ QCoro::Task<CoreMemoryStats> CoreHandlerInterface::getMemoryStats() {
   co_return model<CoreMemoryStats>(result);
 }
 
+QCoro::Task<CoreTunState> CoreHandlerInterface::getTunState() {
+  auto call = _query(CoreMethod::tunState);
+  Json result = co_await call;
+  // A missing "offloading" would read as false and show the slow-device note: refuse the answer.
+  if (!result.is_object()) wrongShape(QStringLiteral("expected an object, got ") + jsonTypeName(result));
+  for (const char* key : {"running", "offloading"})
+    if (!result.contains(key) || !result[key].is_boolean()) wrongShape(QStringLiteral("missing \"%1\"").arg(QLatin1String(key)));
+  co_return model<CoreTunState>(result);
+}
+
 QCoro::Task<void> CoreHandlerInterface::crash() {
   auto call = _command(CoreMethod::coreCrash);
   co_await call;

@@ -51,6 +51,7 @@ class CoreHandlerInterface {
   QCoro::Task<void> forceGc();
   QCoro::Task<CoreMemoryStats> getMemoryStats();
   QCoro::Task<void> crash();
+  QCoro::Task<CoreTunState> getTunState();
   // config and profiles
   QCoro::Task<void> setupConfig(SetupParams params);
   QCoro::Task<void> updateConfig(UpdateParams params);

@@ -21,7 +21,7 @@
 namespace ov {
 
 enum class CoreMethod {
-  coreInit, coreInitialized, coreGc, coreMemory, coreCrash,
+  coreInit, coreInitialized, coreGc, coreMemory, coreCrash, tunState,
   configSetup, configUpdate, configValidate, configDecrypt, configRead,
   profileBase, profileOutbounds, profileBuild, profileClearEffect,
   proxyList, proxySelect, proxyDefinition, proxyTestDelay, proxyValidate, proxyConvert,
@@ -40,12 +40,13 @@ template <>
 struct EnumTraits<CoreMethod> {
   static constexpr std::string_view typeName = "CoreMethod";
   using M = CoreMethod;
-  static constexpr std::array<EnumEntry<CoreMethod>, 59> entries{{
+  static constexpr std::array<EnumEntry<CoreMethod>, 60> entries{{
       {M::coreInit, "coreInit", "core.init"},
       {M::coreInitialized, "coreInitialized", "core.initialized"},
       {M::coreGc, "coreGc", "core.gc"},
       {M::coreMemory, "coreMemory", "core.memory"},
       {M::coreCrash, "coreCrash", "core.crash"},
+      {M::tunState, "tunState", "tun.state"},
       {M::configSetup, "configSetup", "config.setup"},
       {M::configUpdate, "configUpdate", "config.update"},
       {M::configValidate, "configValidate", "config.validate"},

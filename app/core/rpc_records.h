@@ -206,6 +206,17 @@ struct CoreMemoryStats {
             field("runtimeOther", "runtime-other", &CoreMemoryStats::runtimeOther))
 };
 
+// The answer of "tun.state": whether TUN mode runs, on which device, and whether the device took
+// the offloads ("gso") that let it pass up to 64 KiB at a time.
+struct CoreTunState {
+  bool running = false;
+  QString device;
+  bool offloading = false;
+
+  OV_RECORD(CoreTunState, field("running", &CoreTunState::running), field("device", &CoreTunState::device),
+            field("offloading", &CoreTunState::offloading))
+};
+
 // The answer of "route.watch" and the data of "routeChanged": the counters by which the core
 // names its run and the state of its routing.
 struct RouteSnapshot {

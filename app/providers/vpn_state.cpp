@@ -1,6 +1,7 @@
 #include "app/providers/vpn_state.h"
 
 #include "app/common/record.h"
+#include "app/core/core_handler_interface.h"
 #include "app/providers/app_state.h"
 #include "app/providers/config.h"
 
@@ -72,6 +73,21 @@ const FutureProvider<VpnOptions> vpnOptionsProvider("vpnOptionsProvider", [](Ref
   ref.watch(vpnRouteAddressProvider);
   auto routes = ref.container().future(vpnRouteAddressProvider);
   return vpnOptionsOf(inputs, vpn, safeMode, std::move(routes));
+});
+
+namespace {
+
+QCoro::Task<CoreTunState> tunStateOf(std::shared_ptr<CoreHandlerInterface> core) {
+  if (!core) co_return CoreTunState{};
+  CoreTunState state = co_await core->getTunState();
+  co_return state;
+}
+
+}  // namespace
+
+const FutureProvider<CoreTunState> coreTunStateProvider("coreTunStateProvider", [](Ref& ref) {
+  const bool connected = ref.watch(coreStatusProvider) == CoreStatus::connected;
+  return tunStateOf(connected ? ref.read(coreHandlerProvider) : nullptr);
 });
 
 }  // namespace ov

@@ -29,8 +29,9 @@ std::optional<QString> bypassEntryNote(const QString& entry, const AppLocalizati
   return std::nullopt;
 }
 
-QString networkOptionsFooter(const AppLocalizations& m) {
-  return m.tunDesc() + u'\n' + m.stackMode() + QStringLiteral(": ") + m.tunStackCoreNote();
+QString networkOptionsFooter(const AppLocalizations& m, bool slowDevice) {
+  const QString usual = m.tunDesc() + u'\n' + m.stackMode() + QStringLiteral(": ") + m.tunStackCoreNote();
+  return slowDevice ? m.tunNoOffloadNote() + u'\n' + usual : usual;
 }
 
 const QList<TunStack>& tunStackOptions() {

@@ -44,8 +44,9 @@ QString bypassDomainSummary(const QList<QString>& domains, const std::optional<Q
 std::optional<QString> bypassEntryNote(const QString& entry, const AppLocalizations& messages);
 
 // The "Options" section's footer: TUN needs administrator mode, and the stack row's choice is
-// one the core does not act on.
-QString networkOptionsFooter(const AppLocalizations& messages);
+// one the core does not act on; first, when the core's running TUN device takes no offloads
+// (`slowDevice`), that it passes one packet at a time.
+QString networkOptionsFooter(const AppLocalizations& messages, bool slowDevice = false);
 
 // The stacks in the order the stack row offers them, each shown by its name.
 const QList<TunStack>& tunStackOptions();

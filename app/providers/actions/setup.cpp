@@ -24,6 +24,7 @@
 #include "app/providers/config.h"
 #include "app/providers/delay.h"
 #include "app/providers/global_state.h"
+#include "app/providers/vpn_state.h"
 
 namespace ov {
 
@@ -313,6 +314,7 @@ QCoro::Task<void> SetupAction::updateConfig() {
       auto handler = self->container().read(coreHandlerProvider);
       auto updating = handler->updateConfig(params);
       co_await std::move(updating);
+      self->container().invalidate(coreTunStateProvider);
     }(this);
   });
   co_await std::move(run);
@@ -713,6 +715,7 @@ QCoro::Task<SetupTaskResult> SetupAction::_setupConfig(bool force, std::function
       }
       globalState().appliedConfigMd5 = accepting.md5;
       self->container().invalidate(activeRulesProvider);
+      self->container().invalidate(coreTunStateProvider);
       globalState().appliedConfigCounts = accepting.counts;
       self->_lastAppliedInputs = accepting.inputs;
       self->_acceptedSetup = accepting;

@@ -28,8 +28,9 @@ TEST(CoreMethod, WireNamesAreExactAndInOrder) {
   EXPECT_EQ(coreMethodFromWireName("core.init"), CoreMethod::coreInit);
   EXPECT_EQ(coreMethodFromWireName("message"), CoreMethod::message);
   EXPECT_EQ(coreMethodFromWireName("proxy.testDelay"), CoreMethod::proxyTestDelay);
-  EXPECT_EQ(EnumTraits<CoreMethod>::entries.size(), 59u);
-  EXPECT_EQ(EnumTraits<CoreMethod>::entries[34].wire, "connection.list");
+  EXPECT_EQ(coreMethodFromWireName("tun.state"), CoreMethod::tunState);
+  EXPECT_EQ(EnumTraits<CoreMethod>::entries.size(), 60u);
+  EXPECT_EQ(EnumTraits<CoreMethod>::entries[35].wire, "connection.list");
   for (const char* bad : {"Core.init", "proxy.testdelay", "", "core.init "}) {
     try {
       coreMethodFromWireName(bad);

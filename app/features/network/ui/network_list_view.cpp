@@ -12,6 +12,7 @@
 #include "app/manager/system_services.h"
 #include "app/providers/config.h"
 #include "app/providers/mitm.h"
+#include "app/providers/vpn_state.h"
 #include "app/tavik_ui/guard/view_guard.h"
 #include "app/tavik_ui/icons/glyph_painter.h"
 #include "app/tavik_ui/lists/list_insets.h"
@@ -188,7 +189,7 @@ class SystemProxySectionState final : public tk::State<SystemProxySection> {
 std::unique_ptr<tk::StateBase> SystemProxySection::createState() const { return std::make_unique<SystemProxySectionState>(); }
 
 // "Options": TUN, its stack and the outbound interface, with the interface name while the mode
-// is custom.
+// is custom; its footer says so when the core's running TUN device passes one packet at a time.
 // Every stack is offered and stored; the core runs the same one whichever is chosen, as the
 // section's footer says.
 WidgetRef stackModeItem() {
@@ -233,7 +234,9 @@ class NetworkOptionsSectionState final : public tk::State<NetworkOptionsSection>
       name->normalizer = &trimmedText;
       rows.push_back(name);
     }
-    return tavik::generateSection(rows, {.atTop = false, .footer = networkOptionsFooter(t), .last = false, .title = t.options()});
+    const AsyncValue<CoreTunState> device = _watches.watch(context, coreTunStateProvider);
+    const bool slowDevice = device.hasValue() && device.value().running && !device.value().offloading;
+    return tavik::generateSection(rows, {.atTop = false, .footer = networkOptionsFooter(t, slowDevice), .last = false, .title = t.options()});
   }
 
  private:

@@ -40,7 +40,7 @@ void SocketPump::start(tcp::socket& from, tcp::socket& to, Carried carried, Ende
 void SocketPump::wait() {
   _from.async_wait(tcp::socket::wait_read, [self = shared_from_this()](const boost::system::error_code& ec) {
     if (ec) self->end(ec);
-    else if (self->_splice && self->_bulk) self->splice();
+    else if (self->_splice) self->splice();
     else self->read();
   });
 }
@@ -136,10 +136,6 @@ void SocketPump::read() {
       if (n < size && self->_from.available(ignored) == 0) {
         self->_buffer.release();
         self->wait();
-      } else if (n == size && self->_splice) {
-        self->_buffer.release();
-        self->_bulk = true;
-        self->splice();
       } else {
         self->read();
       }

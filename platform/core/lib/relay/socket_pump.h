@@ -1,10 +1,9 @@
 #pragma once
 
 // One direction of a tunnel between two plain sockets, on completion handlers: while its
-// source is idle it holds only the pending wait (no buffer, pipe or coroutine frame). Bytes go
-// through a RelayBuffer until a read fills it; from then on they are spliced through a pipe
-// (moved in the kernel, never copied out) where the sockets can splice. A short exchange so costs
-// a read and a write, not a pipe's two descriptors and two splices.
+// source is idle it holds only the pending wait (no buffer, pipe or coroutine frame). Bytes are
+// spliced through a pipe while they flow (moved in the kernel, never copied out), or go through
+// a RelayBuffer where the sockets cannot splice.
 
 #include <boost/asio/ip/tcp.hpp>
 
@@ -44,7 +43,6 @@ private:
   Ended _ended;
   RelayBuffer _buffer;
   bool _splice = true;    // false once the sockets refused it
-  bool _bulk = false;     // a read filled the buffer: the bytes flow in bulk and are spliced
   bool _spliced = false;  // some bytes went that way
   int _pipe[2] = {-1, -1};
   bool _largePipes = false;  // a splice filled a small pipe: the pipes are made large

@@ -9,12 +9,14 @@
 
 #include "app/common/clock.h"
 #include "app/common/ui/scaffold/scaffold.h"
+#include "app/core/core_handler_interface.h"
 #include "app/common/yaml_reader.h"
 #include "app/common/ui/editor/editor_page.h"
 #include "app/features/network/ui/network_list_view.h"
 #include "app/models/network_props.h"
 #include "app/orvane_api/orvane_lib.h"
 #include "app/providers/actions/final_config.h"
+#include "app/providers/app_state.h"
 #include "app/providers/config.h"
 #include "app/providers/mitm.h"
 #include "app/tavik_ui/code_area/code_area_controller.h"
@@ -31,6 +33,19 @@ namespace ov::testing {
 namespace {
 
 using namespace Qt::StringLiterals;
+
+// Answers "tun.state" with `answer`, or fails when there is none.
+class TunStateCore final : public CoreHandlerInterface {
+ public:
+  explicit TunStateCore(std::optional<Json> answer) : answer(std::move(answer)) {}
+  std::optional<Json> answer;
+
+ protected:
+  QCoro::Task<std::any> _call(CoreMethod method, Json, std::optional<CoreResultModel>, std::optional<std::chrono::milliseconds>) override {
+    if (method != CoreMethod::tunState || !answer) throw CoreMethodException(u"internal"_s, u"refused"_s);
+    co_return std::any(*answer);
+  }
+};
 
 class NetworkViewTest : public FormViewTest {
  protected:
@@ -161,6 +176,39 @@ TEST_F(NetworkViewTest, TheFourSectionsInTheirOrder) {
   EXPECT_FALSE(shows(u"Interface name"_s));
   EXPECT_TRUE(shows(u"15 seconds"_s)) << "keep-alive idle's default";
   EXPECT_TRUE(shows(u"30 seconds"_s)) << "keep-alive interval's default";
+}
+
+// The options' footer starts with the slow-device note only while the connected core says its
+// TUN device runs without offloads; no answer, or one without the figure, shows none.
+TEST_F(NetworkViewTest, TheOptionsSayWhenTheRunningTunDeviceDoesNotOffload) {
+  const QString note =
+      u"Segmentation offload is not available on this system: the TUN device passes one packet at a time, which is slower."_s;
+  const Json slow = {{"running", true}, {"device", "tun0"}, {"offloading", false}};
+  struct Case {
+    const char* what;
+    bool connected;
+    std::optional<Json> answer;
+    bool shown;
+  };
+  const Case cases[] = {
+      {"the device passes one packet at a time", true, slow, true},
+      {"the core not connected", false, slow, false},
+      {"TUN off", true, Json{{"running", false}, {"device", ""}, {"offloading", false}}, false},
+      {"the device offloads", true, Json{{"running", true}, {"device", "tun0"}, {"offloading", true}}, false},
+      {"the call failed", true, std::nullopt, false},
+      {"an answer without the figure", true, Json{{"running", true}, {"device", "tun0"}}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    globalState().setContainer(std::make_unique<ProviderContainer>(QList<StateOverride>{
+        coreHandlerProvider.overrideWithValue(std::shared_ptr<CoreHandlerInterface>(std::make_shared<TunStateCore>(c.answer)))}));
+    if (c.connected) globalState().container().notifier(coreStatusProvider).setValue(CoreStatus::connected);
+    resize({500, 2000});
+    open();
+    settle();
+    EXPECT_EQ(showsText(note), c.shown) << describe();
+    EXPECT_TRUE(showsText(u"TUN works only in administrator mode."_s)) << "the rest of the footer stays";
+  }
 }
 
 TEST_F(NetworkViewTest, OnLinuxTheSystemSectionHasNoLoopbackExemption) {
