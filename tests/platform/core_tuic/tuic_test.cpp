@@ -185,16 +185,18 @@ protected:
 TEST_F(TuicTest, TcpGoesBothWaysUnderEachCongestionController) {
   TuicServer server(dir);
   const std::string up = pattern(3 << 20, 1);
-  for (const char* cc : {"cubic", "new_reno", "bbr"}) {
-    SCOPED_TRACE(cc);
-    const ProxyDef proxy = proxyOf(server, std::string("congestion-controller: ") + cc);
+  const char* const variants[] = {"congestion-controller: cubic", "congestion-controller: new_reno", "congestion-controller: bbr",
+                                  "reduce-rtt: true"};
+  for (const char* keys : variants) {
+    SCOPED_TRACE(keys);
+    const ProxyDef proxy = proxyOf(server, keys);
     std::string down;
     run([&]() -> asio::awaitable<void> { down = co_await echoed(proxy, echo.port(), up); });
     EXPECT_EQ(down.size(), up.size());
     EXPECT_TRUE(down == up);
   }
   // Each proxy authenticated once, with the exporter's token.
-  EXPECT_EQ(server.count("authenticated"), 3);
+  EXPECT_EQ(server.count("authenticated"), int(std::size(variants)));
   EXPECT_EQ(server.count("authentication failed"), 0);
 }
 
