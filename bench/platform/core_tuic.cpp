@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -36,6 +37,8 @@ struct TuicServer {
     if (pipe(out) != 0) return;
     pid = fork();
     if (pid == 0) {
+      // Ends with the benchmark, even one that dies before ending it.
+      prctl(PR_SET_PDEATHSIG, SIGTERM);
       dup2(out[1], 1);
       close(out[0]);
       // Its event lines are not the benchmark's output.
