@@ -31,7 +31,7 @@ const Json& fullTables() {
     {"name": "troj an", "type": "trojan", "server": "tj.example.com", "port": 443, "password": "p w#?&", "sni": "tj.example.com",
      "network": "ws", "ws-opts": {"path": "/t?x=1", "headers": {"Host": "tj.example.com"}}, "alpn": ["h2"], "skip-cert-verify": true},
     {"name": "hy2", "type": "hysteria2", "server": "hy.example.com", "port": 8443, "password": "hy pass", "sni": "hy.example.com",
-     "skip-cert-verify": true, "obfs": "salamander", "obfs-password": "ob", "fingerprint": "ab:cd", "alpn": ["h3"]},
+     "skip-cert-verify": true, "obfs": "salamander", "obfs-password": "ob", "fingerprint": "6f:2a:c1:0b:9e:44:73:58:d2:1f:8a:30:c5:e7:92:4d:b6:01:3c:7e:a8:59:f4:12:2d:6b:e0:87:c3:1a:95:4e", "alpn": ["h3"]},
     {"name": "tuic", "type": "tuic", "server": "tu.example.com", "port": 443, "uuid": "b831381d-6324-4d53-ad4f-8cda48b30811",
      "password": "tp", "congestion-controller": "bbr", "udp-relay-mode": "native", "alpn": ["h3"], "sni": "tu.example.com",
      "skip-cert-verify": true, "disable-sni": true},

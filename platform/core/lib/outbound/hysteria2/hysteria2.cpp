@@ -127,6 +127,8 @@ public:
         }
         co_return udp_parts::copyOut(into, m.payload.data(), m.payload.size());
       }
+      // Woken by an answer, or after a second to see whether the connection died.
+      _wake.expires_after(std::chrono::seconds(1));
       boost::system::error_code ec;
       co_await _wake.async_wait(asio::redirect_error(asio::use_awaitable, ec));
     }
