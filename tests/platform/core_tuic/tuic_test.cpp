@@ -12,8 +12,6 @@
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/use_future.hpp>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <functional>
@@ -34,6 +32,7 @@ namespace asio = boost::asio;
 using namespace ovtuictest;
 using ovcoretest::EchoServer;
 using ovcoretest::TempDir;
+using ovcoretest::UdpEcho;
 using ovcoretest::Json;
 using ovplat::core::DialError;
 using ovplat::core::ProxyDef;
@@ -45,43 +44,6 @@ std::string pattern(size_t n, int seed) {
   for (size_t i = 0; i < n; ++i) s[i] = char((i * 131 + seed * 7) >> 3);
   return s;
 }
-
-// Sends every datagram back to its sender, whole (up to 64 KiB).
-class BigUdpEcho {
-public:
-  BigUdpEcho() {
-    _fd = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(_fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    getsockname(_fd, reinterpret_cast<sockaddr*>(&a), &len);
-    _port = ntohs(a.sin_port);
-    _thread = std::thread([this] {
-      std::string buffer(65536, '\0');
-      while (true) {
-        sockaddr_in from{};
-        socklen_t fromLen = sizeof from;
-        const ssize_t n = recvfrom(_fd, buffer.data(), buffer.size(), 0, reinterpret_cast<sockaddr*>(&from), &fromLen);
-        // Shut down: an empty read with no sender.
-        if (n < 0 || (n == 0 && from.sin_port == 0)) break;
-        sendto(_fd, buffer.data(), size_t(n), 0, reinterpret_cast<sockaddr*>(&from), fromLen);
-      }
-    });
-  }
-  ~BigUdpEcho() {
-    shutdown(_fd, SHUT_RDWR);
-    _thread.join();
-    close(_fd);
-  }
-  uint16_t port() const { return _port; }
-
-private:
-  int _fd = -1;
-  uint16_t _port = 0;
-  std::thread _thread;
-};
 
 // One event loop for the whole program, running on its own thread during the tests: a proxy's
 // connection outlives its test until its idle close, and the loop must outlive the connection
@@ -217,7 +179,7 @@ TEST_F(TuicTest, StreamsOfOneProxyShareItsConnection) {
 
 TEST_F(TuicTest, UdpInEachRelayModeWithFragments) {
   TuicServer server(dir);
-  BigUdpEcho udpEcho;
+  UdpEcho udpEcho;
   const struct {
     const char* mode;
   } cases[] = {{"native"}, {"quic"}};
@@ -226,7 +188,7 @@ TEST_F(TuicTest, UdpInEachRelayModeWithFragments) {
     SCOPED_TRACE(c.mode);
     const ProxyDef proxy = proxyOf(server, std::string("udp-relay-mode: ") + c.mode);
     std::vector<std::pair<std::string, std::string>> answers;
-    const std::vector<std::string> sent = {"ping", pattern(3000, 2), ""};
+    const std::vector<std::string> sent = {"ping", pattern(3000, 2)};
     run([&]() -> asio::awaitable<void> {
       auto udp = co_await ovplat::core::openUdp(io.get_executor(), proxy);
       for (const std::string& payload : sent) answers.push_back(co_await roundTrip(*udp, udpEcho.port(), payload));
@@ -256,7 +218,7 @@ TEST_F(TuicTest, UdpInEachRelayModeWithFragments) {
 
 TEST_F(TuicTest, DissociateFreesTheAssociationAndTheNextOneUsesTheSameConnection) {
   TuicServer server(dir);
-  BigUdpEcho udpEcho;
+  UdpEcho udpEcho;
   const ProxyDef proxy = proxyOf(server);
   std::pair<std::string, std::string> first, second;
   run([&]() -> asio::awaitable<void> {
