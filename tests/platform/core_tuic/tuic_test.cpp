@@ -12,6 +12,8 @@
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/use_future.hpp>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <functional>
@@ -313,6 +315,48 @@ TEST_F(TuicCoreTest, ARefusedUserIsTheConnectionsFailure) {
   EXPECT_NE(message.find("the server closed the QUIC connection (application error 0x101: authentication failed)"), std::string::npos)
       << message;
   EXPECT_EQ(server.count("connect 127.0.0.1"), 0);
+}
+
+// "ip" is dialled in place of the server's name; "request-timeout" bounds the handshake with a
+// server that answers nothing (a bound UDP socket that reads nothing, so no port unreachable).
+TEST_F(TuicTest, TheEntrysAddressAndHandshakeTimeAreTaken) {
+  TuicServer server(dir);
+  const auto entry = [](uint16_t port, const std::string& keys) {
+    return ovplat::core::parseConfig("proxies:\n  - {name: named" + std::to_string(port) + ", type: tuic, server: tuic.invalid, port: " +
+                                     std::to_string(port) + ", uuid: " + kUuid + ", password: " + kPassword +
+                                     ", skip-cert-verify: true, " + keys + "}\n")
+        .proxies.at(0);
+  };
+  std::string down;
+  run([&]() -> asio::awaitable<void> {
+    const std::string up = "by address";
+    const ProxyDef proxy = entry(server.port(), "ip: 127.0.0.1");
+    down = co_await echoed(proxy, echo.port(), up);
+  });
+  EXPECT_EQ(down, "by address");
+
+  const int silent = socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(silent, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  socklen_t length = sizeof a;
+  getsockname(silent, reinterpret_cast<sockaddr*>(&a), &length);
+  std::string failure;
+  ovplat::core::DialCause cause = ovplat::core::DialCause::other;
+  run([&]() -> asio::awaitable<void> {
+    const ProxyDef proxy = entry(ntohs(a.sin_port), "ip: 127.0.0.1, request-timeout: 500");
+    try {
+      const std::string up = "x";
+      (void)co_await echoed(proxy, echo.port(), up);
+    } catch (const DialError& e) {
+      failure = e.what();
+      cause = e.cause;
+    }
+  });
+  close(silent);
+  EXPECT_EQ(cause, ovplat::core::DialCause::handshakeTimeout) << failure;
+  EXPECT_NE(failure.find("the QUIC handshake timed out (no answer from the server)"), std::string::npos) << failure;
 }
 
 TEST_F(TuicTest, HeartbeatsKeepAQuietRelayAlive) {
