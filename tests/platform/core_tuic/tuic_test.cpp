@@ -1,7 +1,8 @@
 // TUIC upstreams against the Go server on quic-go: TCP both ways under each congestion
 // controller, UDP in both relay modes (fragments included), Dissociate and the next association
-// on the same connection, a refused user with the server's reason, heartbeats keeping a quiet
-// relay alive and an idle connection closed by the server and made again.
+// on the same connection, a refused user with the server's reason (also as the mixed port's
+// record), the entry's address and handshake time, heartbeats keeping a quiet relay alive and
+// an idle connection closed by the server and made again; the entry's keys as read.
 
 #include <gtest/gtest.h>
 
