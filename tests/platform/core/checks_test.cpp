@@ -29,7 +29,7 @@ TEST(ProxyValidate, AnswersEachRefusedDefinitionByPosition) {
       {{{"name", "f"}, {"type", "socks5"}, {"server", "h"}, {"port", 70000}}, "proxy port is out of range"},
       {{{"name", "g"}, {"type", "quantum"}, {"server", "h"}, {"port", 1}}, "proxy \"g\" has unknown type \"quantum\""},
       {{{"type", "http"}, {"server", "h"}, {"port", 1}}, "a proxy needs a name"},
-      {{{"name", "h"}, {"type", "hysteria2"}, {"port", 1}}, "proxy \"h\" needs a server"},
+      {{{"name", "h"}, {"type", "hysteria2"}, {"port", 1}}, "proxy \"h\" needs a server and a port"},
       {{{"name", "i"}, {"type", "tuic"}, {"server", "h"}, {"port", 1}, {"uuid", kUuid}}, "proxy \"i\" needs \"password\""},
       {{{"name", "j"}, {"type", "tuic"}, {"server", "h"}, {"port", 1}, {"token", "t"}}, ""},
       {{{"name", "k"}, {"type", "wireguard"}, {"server", "h"}, {"port", 1}, {"private-key", "x"}, {"public-key", "y"}},

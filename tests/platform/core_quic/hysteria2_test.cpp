@@ -156,6 +156,20 @@ TEST_F(Hysteria2Test, HopsPortsInTheMiddleOfATransfer) {
   EXPECT_GE(peers->hopping.hoppedTo().size(), 1u);
 }
 
+// A delay test goes through the kind's own dialer: it reaches the destination through the
+// server, and a refused login is told as failed.
+TEST_F(Hysteria2Test, DelayTestsGoThroughTheUpstream) {
+  setupProxy(peers->plain, std::string("password: ") + kPassword);
+  const std::string url = sinkUrl("127.0.0.1", "/generate_204");
+  const int before = sink.requests();
+  const Json through = pipe.result("proxy.testDelay", {{"proxy-name", "h"}, {"test-url", url}, {"timeout", 3000}});
+  ASSERT_TRUE(through["value"].is_number_integer()) << through;
+  EXPECT_GE(through["value"].get<int64_t>(), 0);
+  EXPECT_EQ(sink.requests(), before + 1);
+  setupProxy(peers->plain, "password: not-it");
+  EXPECT_EQ(pipe.result("proxy.testDelay", {{"proxy-name", "h"}, {"test-url", url}, {"timeout", 3000}})["value"], -2);
+}
+
 struct Refusal {
   const char* name;
   Hy2Server Peers::*server;
