@@ -360,6 +360,17 @@ TEST_F(TuicTest, TheEntrysAddressAndHandshakeTimeAreTaken) {
   EXPECT_NE(failure.find("the QUIC handshake timed out (no answer from the server)"), std::string::npos) << failure;
 }
 
+// A delay test through the proxy reaches its destination (its request on a TUIC stream).
+TEST_F(TuicCoreTest, ADelayTestGoesThroughTheProxy) {
+  TuicServer server(dir);
+  setup("proxies:\n  - {name: tu, type: tuic, server: 127.0.0.1, port: " + std::to_string(server.port()) + ", uuid: " + kUuid +
+        ", password: " + kPassword + ", skip-cert-verify: true}\nrules:\n  - MATCH,tu\n");
+  const Json delay = pipe.result("proxy.testDelay", {{"proxy-name", "tu"}, {"test-url", sinkUrl("127.0.0.1")}, {"timeout", 5000}});
+  EXPECT_GT(delay.value("value", -1), 0) << delay;
+  EXPECT_EQ(sink.requests(), 1);
+  EXPECT_EQ(server.count("connect 127.0.0.1:" + std::to_string(sink.port())), 1);
+}
+
 TEST_F(TuicTest, HeartbeatsKeepAQuietRelayAlive) {
   // A server that closes after 2 s without a command; heartbeats every 300 ms.
   TuicServer server(dir, {"-idle", "2s"});
