@@ -288,7 +288,7 @@ TEST_F(TuicTest, ARefusedUserFailsWithTheServersCloseAndItsReason) {
     });
     EXPECT_NE(again.find("authentication failed"), std::string::npos) << again;
   }
-  EXPECT_EQ(server.count("authentication failed"), 4);
+  EXPECT_EQ(server.count("authentication failed"), 4) << ::testing::PrintToString(server.events());
   EXPECT_EQ(server.count("connect 127.0.0.1"), 0);
 }
 
