@@ -40,32 +40,8 @@ Sink& sink() {
   return s;
 }
 
-// Sends kTransfer bytes to each connection and closes it, one connection at a time.
-struct Source {
-  int fd = listenLoopback();
-  uint16_t port = portOf(fd);
-  std::thread thread{[this] {
-    ovbench::markBenchThread();
-    const std::vector<char> block(256 * 1024, 'y');
-    int c;
-    while ((c = accept(fd, nullptr, nullptr)) >= 0) {
-      for (size_t sent = 0; sent < kTransfer;) {
-        const ssize_t n = send(c, block.data(), std::min(block.size(), kTransfer - sent), MSG_NOSIGNAL);
-        if (n <= 0) break;
-        sent += size_t(n);
-      }
-      close(c);
-    }
-  }};
-  ~Source() {
-    shutdown(fd, SHUT_RDWR);
-    thread.join();
-    close(fd);
-  }
-};
-
-Source& source() {
-  static Source s;
+ovbench::Source& source() {
+  static ovbench::Source s(kTransfer, ovbench::markBenchThread);
   return s;
 }
 
@@ -106,22 +82,12 @@ double loadAverage() {
   return one;
 }
 
-// Reads a tunnel to its end: whether all kTransfer bytes came.
-bool receiveAll(int fd) {
-  if (fd < 0) return false;
-  std::vector<char> buffer(256 * 1024);
-  size_t got = 0;
-  for (ssize_t n; (n = recv(fd, buffer.data(), buffer.size(), 0)) > 0;) got += size_t(n);
-  close(fd);
-  return got == kTransfer;
-}
-
 void transfer(benchmark::State& state, RunningCore& core, bool up) {
   ovbench::markBenchThread();
   state.counters["load_1m"] = loadAverage();
   const double before = ovbench::coreSeconds();
   for (auto _ : state) {
-    const bool ok = up ? sendAndFinish(openTunnel(core.port, sink().port), kTransfer) : receiveAll(openTunnel(core.port, source().port));
+    const bool ok = up ? sendAndFinish(openTunnel(core.port, sink().port), kTransfer) : ovbench::receiveAll(openTunnel(core.port, source().port), kTransfer);
     if (!ok) state.SkipWithError("transfer failed");
   }
   state.SetBytesProcessed(int64_t(state.iterations() * kTransfer));

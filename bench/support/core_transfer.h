@@ -210,6 +210,45 @@ inline bool sendAndFinish(int fd, size_t bytes) {
   return true;
 }
 
+// Sends `bytes` on each connection it accepts on a free loopback port and closes it, one
+// connection at a time, on a thread of its own (`onThread` runs first there).
+struct Source {
+  explicit Source(size_t bytes, std::function<void()> onThread = [] {}) : _bytes(bytes), _onThread(std::move(onThread)) {}
+  ~Source() {
+    shutdown(fd, SHUT_RDWR);
+    thread.join();
+    close(fd);
+  }
+
+  size_t _bytes;
+  std::function<void()> _onThread;
+  int fd = listenLoopback();
+  uint16_t port = portOf(fd);
+  std::thread thread{[this] {
+    _onThread();
+    const std::vector<char> block(256 * 1024, 'y');
+    int c;
+    while ((c = accept(fd, nullptr, nullptr)) >= 0) {
+      for (size_t sent = 0; sent < _bytes;) {
+        const ssize_t n = send(c, block.data(), std::min(block.size(), _bytes - sent), MSG_NOSIGNAL);
+        if (n <= 0) break;
+        sent += size_t(n);
+      }
+      close(c);
+    }
+  }};
+};
+
+// Reads `fd` to its end and closes it: whether exactly `bytes` came.
+inline bool receiveAll(int fd, size_t bytes) {
+  if (fd < 0) return false;
+  std::vector<char> buffer(256 * 1024);
+  size_t got = 0;
+  for (ssize_t n; (n = recv(fd, buffer.data(), buffer.size(), 0)) > 0;) got += size_t(n);
+  close(fd);
+  return got == bytes;
+}
+
 inline uint64_t residentBytes() {
   std::ifstream status("/proc/self/status");
   std::string line;

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,6 +21,8 @@ TuicServer::TuicServer(const ovcoretest::TempDir& dir, std::vector<std::string> 
   argv.insert(argv.end(), extra.begin(), extra.end());
   _pid = fork();
   if (_pid == 0) {
+    // Ends with the test program, even one that dies before ending it.
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
     dup2(out[1], 1);
     const int err = open(_log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     dup2(err, 2);

@@ -26,6 +26,7 @@ public:
   TuicServer(const TuicServer&) = delete;
   TuicServer& operator=(const TuicServer&) = delete;
   uint16_t port() const { return _port; }
+  pid_t pid() const { return _pid; }
   // Its event lines so far.
   std::vector<std::string> events() const;
   // How many of them contain `text`.

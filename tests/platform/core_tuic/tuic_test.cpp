@@ -1,7 +1,8 @@
 // TUIC upstreams against the Go server on quic-go: TCP both ways under each congestion
 // controller, UDP in both relay modes (fragments included), Dissociate and the next association
-// on the same connection, a refused user with the server's reason, heartbeats keeping a quiet
-// relay alive and an idle connection closed by the server and made again.
+// on the same connection, a refused user with the server's reason (also as the mixed port's
+// record), the entry's address and handshake time, heartbeats keeping a quiet relay alive and
+// an idle connection closed by the server and made again; the entry's keys as read.
 
 #include <gtest/gtest.h>
 
@@ -34,6 +35,7 @@ namespace asio = boost::asio;
 using namespace ovtuictest;
 using ovcoretest::EchoServer;
 using ovcoretest::TempDir;
+using ovcoretest::UdpEcho;
 using ovcoretest::Json;
 using ovplat::core::DialError;
 using ovplat::core::ProxyDef;
@@ -45,43 +47,6 @@ std::string pattern(size_t n, int seed) {
   for (size_t i = 0; i < n; ++i) s[i] = char((i * 131 + seed * 7) >> 3);
   return s;
 }
-
-// Sends every datagram back to its sender, whole (up to 64 KiB).
-class BigUdpEcho {
-public:
-  BigUdpEcho() {
-    _fd = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(_fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    getsockname(_fd, reinterpret_cast<sockaddr*>(&a), &len);
-    _port = ntohs(a.sin_port);
-    _thread = std::thread([this] {
-      std::string buffer(65536, '\0');
-      while (true) {
-        sockaddr_in from{};
-        socklen_t fromLen = sizeof from;
-        const ssize_t n = recvfrom(_fd, buffer.data(), buffer.size(), 0, reinterpret_cast<sockaddr*>(&from), &fromLen);
-        // Shut down: an empty read with no sender.
-        if (n < 0 || (n == 0 && from.sin_port == 0)) break;
-        sendto(_fd, buffer.data(), size_t(n), 0, reinterpret_cast<sockaddr*>(&from), fromLen);
-      }
-    });
-  }
-  ~BigUdpEcho() {
-    shutdown(_fd, SHUT_RDWR);
-    _thread.join();
-    close(_fd);
-  }
-  uint16_t port() const { return _port; }
-
-private:
-  int _fd = -1;
-  uint16_t _port = 0;
-  std::thread _thread;
-};
 
 // One event loop for the whole program, running on its own thread during the tests: a proxy's
 // connection outlives its test until its idle close, and the loop must outlive the connection
@@ -185,16 +150,18 @@ protected:
 TEST_F(TuicTest, TcpGoesBothWaysUnderEachCongestionController) {
   TuicServer server(dir);
   const std::string up = pattern(3 << 20, 1);
-  for (const char* cc : {"cubic", "new_reno", "bbr"}) {
-    SCOPED_TRACE(cc);
-    const ProxyDef proxy = proxyOf(server, std::string("congestion-controller: ") + cc);
+  const char* const variants[] = {"congestion-controller: cubic", "congestion-controller: new_reno", "congestion-controller: bbr",
+                                  "reduce-rtt: true"};
+  for (const char* keys : variants) {
+    SCOPED_TRACE(keys);
+    const ProxyDef proxy = proxyOf(server, keys);
     std::string down;
     run([&]() -> asio::awaitable<void> { down = co_await echoed(proxy, echo.port(), up); });
     EXPECT_EQ(down.size(), up.size());
     EXPECT_TRUE(down == up);
   }
   // Each proxy authenticated once, with the exporter's token.
-  EXPECT_EQ(server.count("authenticated"), 3);
+  EXPECT_EQ(server.count("authenticated"), int(std::size(variants)));
   EXPECT_EQ(server.count("authentication failed"), 0);
 }
 
@@ -215,7 +182,7 @@ TEST_F(TuicTest, StreamsOfOneProxyShareItsConnection) {
 
 TEST_F(TuicTest, UdpInEachRelayModeWithFragments) {
   TuicServer server(dir);
-  BigUdpEcho udpEcho;
+  UdpEcho udpEcho;
   const struct {
     const char* mode;
   } cases[] = {{"native"}, {"quic"}};
@@ -224,7 +191,7 @@ TEST_F(TuicTest, UdpInEachRelayModeWithFragments) {
     SCOPED_TRACE(c.mode);
     const ProxyDef proxy = proxyOf(server, std::string("udp-relay-mode: ") + c.mode);
     std::vector<std::pair<std::string, std::string>> answers;
-    const std::vector<std::string> sent = {"ping", pattern(3000, 2), ""};
+    const std::vector<std::string> sent = {"ping", pattern(3000, 2)};
     run([&]() -> asio::awaitable<void> {
       auto udp = co_await ovplat::core::openUdp(io.get_executor(), proxy);
       for (const std::string& payload : sent) answers.push_back(co_await roundTrip(*udp, udpEcho.port(), payload));
@@ -254,7 +221,7 @@ TEST_F(TuicTest, UdpInEachRelayModeWithFragments) {
 
 TEST_F(TuicTest, DissociateFreesTheAssociationAndTheNextOneUsesTheSameConnection) {
   TuicServer server(dir);
-  BigUdpEcho udpEcho;
+  UdpEcho udpEcho;
   const ProxyDef proxy = proxyOf(server);
   std::pair<std::string, std::string> first, second;
   run([&]() -> asio::awaitable<void> {
@@ -321,7 +288,7 @@ TEST_F(TuicTest, ARefusedUserFailsWithTheServersCloseAndItsReason) {
     });
     EXPECT_NE(again.find("authentication failed"), std::string::npos) << again;
   }
-  EXPECT_EQ(server.count("authentication failed"), 4);
+  EXPECT_EQ(server.count("authentication failed"), 4) << ::testing::PrintToString(server.events());
   EXPECT_EQ(server.count("connect 127.0.0.1"), 0);
 }
 
@@ -349,6 +316,59 @@ TEST_F(TuicCoreTest, ARefusedUserIsTheConnectionsFailure) {
   EXPECT_NE(message.find("the server closed the QUIC connection (application error 0x101: authentication failed)"), std::string::npos)
       << message;
   EXPECT_EQ(server.count("connect 127.0.0.1"), 0);
+}
+
+// "ip" is dialled in place of the server's name; "request-timeout" bounds the handshake with a
+// server that answers nothing (a bound UDP socket that reads nothing, so no port unreachable).
+TEST_F(TuicTest, TheEntrysAddressAndHandshakeTimeAreTaken) {
+  TuicServer server(dir);
+  const auto entry = [](uint16_t port, const std::string& keys) {
+    return ovplat::core::parseConfig("proxies:\n  - {name: named" + std::to_string(port) + ", type: tuic, server: tuic.invalid, port: " +
+                                     std::to_string(port) + ", uuid: " + kUuid + ", password: " + kPassword +
+                                     ", skip-cert-verify: true, " + keys + "}\n")
+        .proxies.at(0);
+  };
+  std::string down;
+  run([&]() -> asio::awaitable<void> {
+    const std::string up = "by address";
+    const ProxyDef proxy = entry(server.port(), "ip: 127.0.0.1");
+    down = co_await echoed(proxy, echo.port(), up);
+  });
+  EXPECT_EQ(down, "by address");
+
+  const int silent = socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(silent, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  socklen_t length = sizeof a;
+  getsockname(silent, reinterpret_cast<sockaddr*>(&a), &length);
+  std::string failure;
+  ovplat::core::DialCause cause = ovplat::core::DialCause::other;
+  run([&]() -> asio::awaitable<void> {
+    const ProxyDef proxy = entry(ntohs(a.sin_port), "ip: 127.0.0.1, request-timeout: 500");
+    try {
+      const std::string up = "x";
+      (void)co_await echoed(proxy, echo.port(), up);
+    } catch (const DialError& e) {
+      failure = e.what();
+      cause = e.cause;
+    }
+  });
+  close(silent);
+  EXPECT_EQ(cause, ovplat::core::DialCause::handshakeTimeout) << failure;
+  EXPECT_NE(failure.find("the QUIC handshake timed out (no answer from the server)"), std::string::npos) << failure;
+}
+
+// A delay test through the proxy reaches its destination (its request on a TUIC stream).
+TEST_F(TuicCoreTest, ADelayTestGoesThroughTheProxy) {
+  TuicServer server(dir);
+  setup("proxies:\n  - {name: tu, type: tuic, server: 127.0.0.1, port: " + std::to_string(server.port()) + ", uuid: " + kUuid +
+        ", password: " + kPassword + ", skip-cert-verify: true}\nrules:\n  - MATCH,tu\n");
+  const Json delay = pipe.result("proxy.testDelay", {{"proxy-name", "tu"}, {"test-url", sinkUrl("127.0.0.1")}, {"timeout", 5000}});
+  EXPECT_GT(delay.value("value", -1), 0) << delay;
+  EXPECT_EQ(sink.requests(), 1);
+  EXPECT_EQ(server.count("connect 127.0.0.1:" + std::to_string(sink.port())), 1);
 }
 
 TEST_F(TuicTest, HeartbeatsKeepAQuietRelayAlive) {

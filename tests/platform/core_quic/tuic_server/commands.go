@@ -42,7 +42,12 @@ type packet struct {
 	data            []byte
 }
 
-var errVersion = errors.New("not version 5")
+// What no command starts with (as opposed to a stream or datagram cut short or lost).
+type protocolError struct{ error }
+
+func malformed(format string, args ...any) error { return protocolError{fmt.Errorf(format, args...)} }
+
+var errVersion = protocolError{errors.New("not version 5")}
 
 func readAddress(r *bufio.Reader) (string, error) {
 	t, err := r.ReadByte()
@@ -59,7 +64,7 @@ func readAddress(r *bufio.Reader) (string, error) {
 			return "", err
 		}
 		if n == 0 {
-			return "", errors.New("empty host name")
+			return "", malformed("empty host name")
 		}
 		b := make([]byte, n)
 		if _, err := io.ReadFull(r, b); err != nil {
@@ -77,7 +82,7 @@ func readAddress(r *bufio.Reader) (string, error) {
 		}
 		host = net.IP(b).String()
 	default:
-		return "", fmt.Errorf("address type %d", t)
+		return "", malformed("address type %d", t)
 	}
 	var port [2]byte
 	if _, err := io.ReadFull(r, port[:]); err != nil {
@@ -106,7 +111,7 @@ func readCommand(r *bufio.Reader) (command, error) {
 	case cmdConnect:
 		t, err := readAddress(r)
 		if err == nil && t == "" {
-			err = errors.New("connect without an address")
+			err = malformed("connect without an address")
 		}
 		c.target = t
 		return c, err
@@ -120,7 +125,7 @@ func readCommand(r *bufio.Reader) (command, error) {
 		p.id = binary.BigEndian.Uint16(f[2:4])
 		p.total, p.fragment = f[4], f[5]
 		if p.total == 0 || p.fragment >= p.total {
-			return c, fmt.Errorf("fragment %d of %d", p.fragment, p.total)
+			return c, malformed("fragment %d of %d", p.fragment, p.total)
 		}
 		size := binary.BigEndian.Uint16(f[6:8])
 		t, err := readAddress(r)
@@ -140,7 +145,7 @@ func readCommand(r *bufio.Reader) (command, error) {
 	case cmdHeart:
 		return c, nil
 	}
-	return c, fmt.Errorf("command %d", c.kind)
+	return c, malformed("command %d", c.kind)
 }
 
 func writeAddress(b []byte, from *net.UDPAddr) []byte {

@@ -17,6 +17,7 @@ import (
 	"crypto/x509"
 	"crypto/x509/pkix"
 	"encoding/hex"
+	"errors"
 	"flag"
 	"fmt"
 	"io"
@@ -193,6 +194,11 @@ func (c *connection) waitAuth() bool {
 }
 
 func (c *connection) refuse(err error) {
+	// A read cut short (the connection's close, a reset) is no command at all.
+	var bad protocolError
+	if !errors.As(err, &bad) {
+		return
+	}
 	event("bad command: %v", err)
 	c.q.CloseWithError(codeBadCommand, "bad command: "+err.Error())
 }
@@ -247,7 +253,7 @@ func (c *connection) acceptUni() {
 					c.dissociate(cmd.assoc)
 				}
 			default:
-				c.refuse(fmt.Errorf("command %d on a unidirectional stream", cmd.kind))
+				c.refuse(malformed("command %d on a unidirectional stream", cmd.kind))
 			}
 		}()
 	}
@@ -279,7 +285,7 @@ func (c *connection) relay(s quic.Stream) {
 	r := bufio.NewReader(s)
 	cmd, err := readCommand(r)
 	if err == nil && cmd.kind != cmdConnect {
-		err = fmt.Errorf("command %d on a bidirectional stream", cmd.kind)
+		err = malformed("command %d on a bidirectional stream", cmd.kind)
 	}
 	if err != nil {
 		c.refuse(err)
@@ -318,7 +324,8 @@ func (c *connection) receiveDatagrams() {
 		c.touch()
 		cmd, err := readCommand(bufio.NewReader(bytes.NewReader(b)))
 		if err != nil {
-			c.refuse(err)
+			// A datagram comes whole: one cut short is malformed too.
+			c.refuse(protocolError{err})
 			return
 		}
 		if !c.waitAuth() {
@@ -329,7 +336,7 @@ func (c *connection) receiveDatagrams() {
 		case cmdPacket:
 			c.packet(cmd.pkt, true)
 		default:
-			c.refuse(fmt.Errorf("command %d in a datagram", cmd.kind))
+			c.refuse(malformed("command %d in a datagram", cmd.kind))
 			return
 		}
 	}
