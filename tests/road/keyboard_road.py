@@ -303,8 +303,9 @@ def audit(keys, window, where, faults):
         if n.focusable and not (n.name or n.description):
             faults.append(f'{where}: an unnamed focusable {n.role}')
     # Tab once round: the place's stops, each with its group (its parent's place).
-    reached, groups, first = Counter(), set(), None
+    reached, groups, first, closed, pressed = Counter(), set(), None, False, 0
     for _ in range(MAX_ROUND):
+        pressed += 1
         before = focused(window)
         keys._key("Tab")
         moved_on(window, before)
@@ -321,6 +322,7 @@ def audit(keys, window, where, faults):
         if first is None:
             first = key
         elif key == first:
+            closed = True
             break
         reached[key[1]] += 1
         parent = now.parent
@@ -329,6 +331,12 @@ def audit(keys, window, where, faults):
             faults.append(f"{where}: Tab reached an unnamed {road.role(now)}")
         if layered and not in_modal(now, window):
             faults.append(f'{where}: Tab left the open layer for "{now.name}" ({road.role(now)})')
+    if not closed:
+        # A round that never came back (Tab wandered off, a long list) is taken back key by key,
+        # so the walk goes on from where it was.
+        for _ in range(pressed):
+            keys._key("Tab", True)
+        settled(window)
     # Every control that shows is a stop of the round, or a choice of a group the round entered
     # (the arrows move inside it). A barrier is left by Escape.
     wanted = Counter()
