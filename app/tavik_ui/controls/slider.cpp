@@ -227,7 +227,10 @@ tk::WidgetRef _SliderState::build(tk::BuildContext& context) {
 
   ControlSemanticsData semantics;
   semantics.isSlider = true;
-  semantics.value = percent(normalized());
+  semantics.label = w.semanticLabel;
+  // The bubble's text where the bubble shows; else the position in the range.
+  semantics.value = w.divisions && !w.label.isEmpty() ? w.label : percent(normalized());
+  semantics.range = tk::SemanticsProperties::Range{w.value, w.min, w.max, (w.max - w.min) / steps()};
   semantics.increasedValue = percent(std::clamp(normalized() + 1.0 / steps(), 0.0, 1.0));
   semantics.decreasedValue = percent(std::clamp(normalized() - 1.0 / steps(), 0.0, 1.0));
   semantics.isEnabled = enabled();

@@ -40,7 +40,8 @@ class Slider final : public tk::StatefulWidget {
   std::function<void(double)> onChangeEnd;
   double min = 0, max = 1;
   std::optional<int> divisions;
-  QString label;  // the value bubble's text (shown only with divisions)
+  QString label;  // the value bubble's text (shown only with divisions), then also the value readers hear
+  QString semanticLabel;  // the name readers give the slider
   SliderShapeRef shape;  // none: the kit's gapped shape
   std::unique_ptr<tk::StateBase> createState() const override;
 

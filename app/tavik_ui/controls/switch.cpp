@@ -2,6 +2,7 @@
 
 #include "app/tavik_ui/hct/kit_colors.h"
 #include "app/tavik_ui/controls/control_semantics.h"
+#include "app/tavik_ui/press/press_surface.h"
 #include "app/tavik_ui/shapes/motion.h"
 #include "app/tavik_ui/surface/focus_ring.h"
 #include "app/tavik_ui/theme/context_lookups.h"
@@ -213,6 +214,16 @@ tk::WidgetRef _SwitchState::build(tk::BuildContext& context) {
     gestures->onHorizontalDragCancel = [this] { handleCancel(); };
     content = gestures;
   }
+  if (enabled() && insidePressSurface(context)) {
+    // In a pressable row the row is the stop and the node; the switch adds its state to it and
+    // keeps the tap that lands on it (so the row does not flip it a second time).
+    tk::SemanticsProperties state;
+    state.checked = w.value;
+    state.onTap = [this] { flip(); };
+    auto merged = tk::make<tk::Semantics>(state, tk::make<tk::MouseRegion>(content, tk::MouseCursor::click));
+    merged->excludeChildren = true;
+    return merged;
+  }
   auto focus = tk::make<tk::FocusableActionDetector>(content);
   focus->enabled = enabled();
   focus->mouseCursor = enabled() ? tk::MouseCursor::click : tk::MouseCursor::defer;
@@ -220,7 +231,7 @@ tk::WidgetRef _SwitchState::build(tk::BuildContext& context) {
   focus->actions.push_back(tk::Actions::entry<tk::ActivateIntent>(std::make_shared<tk::CallbackAction>([this](const tk::Intent&) { flip(); })));
   ControlSemanticsData semantics;
   semantics.label = w.label;
-  semantics.isSelected = w.value;  // toggled
+  semantics.checked = w.value;
   semantics.isEnabled = enabled();
   semantics.isFocusable = enabled();
   if (enabled()) semantics.onTap = [this] { flip(); };

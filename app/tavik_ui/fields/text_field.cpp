@@ -294,8 +294,11 @@ tk::WidgetRef TextFieldState::build(tk::BuildContext& context) {
   core->onMagnifierChanged = [this](const std::optional<tk::TextMagnifierInfo>& info) { _loupe.follow(info); };
   w.controller->obscuringCharacter = w.obscuringCharacter;
   core->semantics = semanticsOf(enabled);
-  // Named by the row it stands in: the visible label is the row's text, not the field's.
+  // Named by the row it stands in: the visible label is the row's text, not the field's. A field
+  // that stands alone is named by what it shows while empty (its hint stays its name once typed in).
   core->semantics.label = FieldLabel::of(context);
+  if (core->semantics.label.isEmpty() && w.decoration && w.decoration->hintText)
+    core->semantics.label = *w.decoration->hintText;
 
   // Keyed so that the core keeps its state and focus when the decorator rebuilds around it in
   // another shape (an error line or a counter that comes or goes).

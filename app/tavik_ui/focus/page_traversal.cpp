@@ -102,7 +102,8 @@ tk::FocusNode* PageTraversalPolicy::findOutside(tk::FocusScopeNode& scope, const
   // The root scope itself is never searched.
   tk::FocusNode* root = &scope;
   while (root->parent()) root = root->parent();
-  for (tk::FocusScopeNode* a = scope.enclosingScope(); a && a != root; a = a->enclosingScope()) {
+  for (tk::FocusScopeNode *from = &scope, *a = scope.enclosingScope(); a && a != root; from = a, a = a->enclosingScope()) {
+    if (from->holdsFocus) break;  // a sheet or dialog keeps the arrows inside it
     std::vector<tk::FocusNode*> kept;
     if (a->canRequestFocus() && a->descendantsAreFocusable())
       for (tk::FocusNode* c : traversalDescendants(*a))

@@ -2,6 +2,7 @@
 
 #include "app/tavik_ui/buttons/buttons.h"
 #include "app/tavik_ui/dialogs/alert_dialog.h"
+#include "app/tavik_ui/fields/field_label.h"
 #include "app/tavik_ui/fields/input_decoration.h"
 #include "app/tavik_ui/strings/ui_localizations.h"
 #include "app/tavik_ui/theme/theme_data.h"
@@ -70,7 +71,8 @@ tk::WidgetRef InputDialogState::build(tk::BuildContext& context) {
     f->clipboard = w.clipboard;
     field = f;
   }
-  auto form = tk::make<tk::Form>(field, _formKey);
+  // The field is named by what the dialog asks for.
+  auto form = tk::make<tk::Form>(tk::make<FieldLabel>(w.labelText.value_or(w.title), field), _formKey);
   form->autovalidateMode = tk::AutovalidateMode::onUserInteraction;
 
   const bool reset = offersReset();

@@ -305,6 +305,19 @@ tk::WidgetRef PressSurfaceState::themedContent() {
   return tk::make<tk::AnimatedBuilder>(_lookCurve, builder, w.child);
 }
 
+namespace {
+struct _PressSurfaceContent {
+  bool enabled = false;
+  bool operator==(const _PressSurfaceContent&) const = default;
+};
+using PressSurfaceContent = tk::InheritedValue<_PressSurfaceContent>;
+}  // namespace
+
+bool insidePressSurface(tk::BuildContext& context) {
+  const auto* scope = context.dependOnInheritedWidgetOfExactType<PressSurfaceContent>();
+  return scope && scope->value.enabled;
+}
+
 tk::WidgetRef PressSurfaceState::build(tk::BuildContext& context) {
   const auto& w = widget();
   const ColorScheme scheme = BuildContextExtension::colorScheme(context);
@@ -316,7 +329,7 @@ tk::WidgetRef PressSurfaceState::build(tk::BuildContext& context) {
     _actions.push_back(tk::Actions::entry<tk::ActivateIntent>(act));
     _actions.push_back(tk::Actions::entry<tk::ButtonActivateIntent>(act));
   }
-  auto focus = tk::make<tk::Focus>(themedContent());
+  auto focus = tk::make<tk::Focus>(tk::make<PressSurfaceContent>(_PressSurfaceContent{enabled()}, themedContent()));
   focus->onFocusChange = [this](bool f) { handleFocusChange(f); };
   focus->onKeyEvent = w.onKeyEvent;
   focus->canRequestFocus = enabled() || tk::MediaQuery::navigationModeOf(context) == tk::NavigationMode::directional;

@@ -7,6 +7,7 @@
 #include "toolkit/scheduler/scheduler.h"
 #include "toolkit/widgets/component.h"
 #include "toolkit/widgets/focus_widgets.h"
+#include "toolkit/widgets/inherited.h"
 #include "toolkit/widgets/widget_state.h"
 
 #include <optional>
@@ -51,6 +52,10 @@ class PressSurface final : public tk::StatefulWidget {
   // How long a press waits inside a scroll view that can scroll, in case the pointer scrolls.
   static constexpr tk::Duration kPressDelay = std::chrono::milliseconds(150);
 };
+
+// Whether `context` lies inside an enabled press surface: a control there (a row's switch) is
+// part of the surface, which is the one keyboard stop and the node that tells the control's state.
+bool insidePressSurface(tk::BuildContext& context);
 
 // The fill, content colour and border a surface shows; the look transition blends two.
 struct PressSurfaceLook {

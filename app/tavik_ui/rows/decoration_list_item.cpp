@@ -46,6 +46,7 @@ tk::WidgetRef DecorationListItemState::build(tk::BuildContext& context) {
   auto& r = static_cast<ListRow&>(*row);
   r.leading = w.leading && sorting ? tk::make<tk::IgnorePointer>(true, w.leading) : w.leading;
   r.subtitle = w.subtitle;
+  r.subtitleDescribes = w.subtitleDescribes;
   r.trailing = sortable ? tk::make<SortableTrailing>(*sortable, w.trailing) : w.trailing;
   r.padding = padding;
   r.gap = w.gap;

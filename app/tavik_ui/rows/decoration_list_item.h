@@ -25,6 +25,7 @@ class DecorationListItem final : public tk::StatefulWidget {
   // Drawn in the card's error colouring; counts as highlighted for separators.
   bool emphasized = false;
   bool separated = true;
+  bool subtitleDescribes = false;  // see ListRow
   std::unique_ptr<tk::StateBase> createState() const override;
 };
 

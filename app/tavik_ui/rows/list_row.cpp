@@ -6,6 +6,7 @@
 #include "toolkit/rendering/object.h"
 #include "toolkit/widgets/directionality.h"
 #include "toolkit/widgets/media_query.h"
+#include "toolkit/widgets/semantics.h"
 #include "toolkit/widgets/text.h"
 
 namespace tavik {
@@ -70,7 +71,15 @@ tk::WidgetRef ListRow::build(tk::BuildContext& context) const {
   std::vector<tk::WidgetRef> children;
   if (leading) children.push_back(styled(side, leading));
   children.push_back(styled(BuildContextExtension::listTitleStyle(context), title));
-  if (subtitle) children.push_back(styled(BuildContextExtension::listSubtitleStyle(context), subtitle));
+  if (subtitle) {
+    tk::WidgetRef line = styled(BuildContextExtension::listSubtitleStyle(context), subtitle);
+    if (subtitleDescribes) {
+      auto described = tk::make<tk::Semantics>(tk::SemanticsProperties{}, line);
+      described->textsDescribe = true;
+      line = described;
+    }
+    children.push_back(line);
+  }
   if (trailing) children.push_back(styled(side, trailing, 1, tk::TextOverflow::ellipsis));
 
   auto layout = tk::make<ListRowLayout>(std::move(children));

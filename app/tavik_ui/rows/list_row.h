@@ -24,6 +24,8 @@ class ListRow final : public tk::StatelessWidget {
   std::optional<double> minVerticalPadding;  // default 15.5, or 10 with a subtitle
   std::optional<double> minHeight;           // default the measured list row height
   ListRowAlignment alignment = ListRowAlignment::center;
+  // The subtitle is read as the row's description, not as part of its name (a switch row).
+  bool subtitleDescribes = false;
   tk::WidgetRef build(tk::BuildContext& context) const override;
 };
 

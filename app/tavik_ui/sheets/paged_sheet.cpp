@@ -184,6 +184,9 @@ tk::WidgetRef _NestedPagedSheetState::build(tk::BuildContext& context) {
     auto backdrop = tk::make<tk::GestureDetector>(tk::make<tk::SizedBox>(tk::kInfinity, tk::kInfinity));
     backdrop->behavior = tk::HitTestBehavior::opaque;
     backdrop->onTap = [this] { _handleDismiss(); };
+    // The sheet's own close button and Escape tell readers how to leave; the backdrop's tap is
+    // no button around the whole sheet.
+    backdrop->excludeFromSemantics = true;
     auto front = tk::make<tk::Align>(tk::Alignment::bottomCenter(), tk::make<tk::SizedBox>(tk::kInfinity, std::nullopt, sheet));
     auto stack = tk::make<tk::Stack>(std::vector<tk::WidgetRef>{backdrop, front});
     stack->fit = tk::StackFit::expand;

@@ -86,6 +86,8 @@ tk::WidgetRef ListItem::buildRow(tk::BuildContext& context, std::function<void()
   const tk::WidgetRef end = trailingPart ? trailingPart : trailing;
   const tavik::ListInsets insets = tavik::ListInsets::of(context);
   const tk::EdgeInsetsDirectional padding{insets.inner, 0, end ? insets.outer - trailingInset : insets.inner, 0};
+  // A switch row is named by its title alone; what the subtitle says of it is its description.
+  const bool toggles = std::holds_alternative<_ToggleAction>(action);
   if (!group) {
     auto row = tk::make<tavik::ListRow>(title);
     row->leading = leading;
@@ -94,6 +96,7 @@ tk::WidgetRef ListItem::buildRow(tk::BuildContext& context, std::function<void()
     row->padding = padding;
     row->minHeight = minTileHeight;
     row->alignment = tavik::ListRowAlignment::center;
+    row->subtitleDescribes = toggles;
     if (!tap) return row;
     auto press = tk::make<tavik::PressSurface>(row);
     press->color = Qt::transparent;
@@ -110,6 +113,7 @@ tk::WidgetRef ListItem::buildRow(tk::BuildContext& context, std::function<void()
   row->minHeight = minTileHeight;
   row->emphasized = false;
   row->separated = true;
+  row->subtitleDescribes = toggles;
   return tk::make<tavik::ItemPositionProvider>(*group, row);
 }
 

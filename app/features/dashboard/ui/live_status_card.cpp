@@ -17,6 +17,7 @@
 #include "toolkit/widgets/basic.h"
 #include "toolkit/widgets/builders.h"
 #include "toolkit/widgets/exclude_semantics.h"
+#include "toolkit/widgets/semantics.h"
 #include "toolkit/widgets/text.h"
 #include "toolkit/widgets/transitions.h"
 
@@ -224,7 +225,13 @@ tk::WidgetRef _StatusCardState::buildBand(tk::BuildContext& context) {
       question = CardQuestion{t.stopUpdateDownloadTip(), t.stopUpdateDownloadDesc(), t.stopDownload(), [this] { cancelDownload(); }};
   }
 
-  const tk::WidgetRef ownLines = cardLines(context, face.title, face.text);
+  // The status is told as it changes; the core stopping is told at once.
+  tk::SemanticsProperties told;
+  const auto* core = std::get_if<CoreLiveStatus>(&status);
+  told.liveRegion = core && core->status == CoreStatus::disconnected ? tk::SemanticsLiveRegion::assertive
+                                                                      : tk::SemanticsLiveRegion::polite;
+  auto ownLines = tk::make<tk::Semantics>(told, cardLines(context, face.title, face.text));
+  ownLines->container = true;
   const tk::WidgetRef ownButton = face.actionLabel ? cardButton(*face.actionLabel, face.action, face.actionColors, true) : nullptr;
   auto assemble = [](tk::WidgetRef linesArea, tk::WidgetRef buttonArea) -> tk::WidgetRef {
     std::vector<tk::WidgetRef> children{tk::make<tk::Expanded>(std::move(linesArea))};

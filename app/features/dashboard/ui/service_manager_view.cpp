@@ -74,6 +74,7 @@ class ServiceManageViewState final : public tk::State<ServiceManageView> {
       row->subtitle = tk::make<tk::Text>(AppLocalizations::of(context).serviceShownOnDashboard(),
                                          tavik::BuildContextExtension::listSubtitleStyle(context));
     row->trailing = tk::make<tavik::Switch>(on, change);
+    row->subtitleDescribes = true;
     row->gap = 12;
     row->minHeight = 64;
     const tavik::ListInsets insets = tavik::ListInsets::of(context);

@@ -45,9 +45,11 @@ WidgetRef accountText(tk::BuildContext& context, const QString& text, tavik::App
 // A status line that assistive technology announces when it changes.
 WidgetRef accountStatusLine(tk::BuildContext& context, const QString& text, const char* key) {
   tk::SemanticsProperties live;
-  live.isAlert = true;
-  return tk::make<tk::Semantics>(live, accountText(context, text, tavik::AppTextStyle::subheadline),
-                                 key ? std::make_shared<tk::ValueKey<QString>>(QString::fromLatin1(key)) : nullptr);
+  live.liveRegion = tk::SemanticsLiveRegion::polite;
+  auto line = tk::make<tk::Semantics>(live, accountText(context, text, tavik::AppTextStyle::subheadline),
+                                      key ? std::make_shared<tk::ValueKey<QString>>(QString::fromLatin1(key)) : nullptr);
+  line->container = true;  // the line alone is told, not the page around it
+  return line;
 }
 
 WidgetRef accountWideButton(WidgetRef button) { return tk::make<tk::SizedBox>(tk::kInfinity, std::nullopt, std::move(button)); }

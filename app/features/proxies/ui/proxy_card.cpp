@@ -232,7 +232,9 @@ tk::WidgetRef DelayTextState::build(tk::BuildContext& context) {
   const DelayArea area = delayAreaOf(delay, phase);
   tk::WidgetRef content;
   // `hint`: what the text does not say (why a test failed).
-  auto tapToTest = [this](tk::WidgetRef child, const QString& label, const QString& hint = QString()) -> tk::WidgetRef {
+  // `told`: a result, read out as it arrives wherever the reader is.
+  auto tapToTest = [this](tk::WidgetRef child, const QString& label, const QString& hint = QString(),
+                          bool told = false) -> tk::WidgetRef {
     auto tap = tk::make<tk::GestureDetector>(child);
     tap->behavior = tk::HitTestBehavior::opaque;
     tap->onTap = [this] { _test(); };
@@ -242,6 +244,7 @@ tk::WidgetRef DelayTextState::build(tk::BuildContext& context) {
     semantics.hint = hint;
     semantics.isButton = true;
     semantics.onTap = [this] { _test(); };
+    if (told) semantics.liveRegion = tk::SemanticsLiveRegion::polite;
     auto node = tk::make<tk::Semantics>(semantics, tap);
     node->container = true;
     node->excludeChildren = true;
@@ -284,7 +287,7 @@ tk::WidgetRef DelayTextState::build(tk::BuildContext& context) {
       const QString why = *delay <= 0 ? failure : QString();
       tk::WidgetRef shown = label;
       if (!why.isEmpty()) shown = tk::make<tavik::HoverTooltip>(why, label);
-      content = tk::make<tk::KeyedSubtree>(_withFocusRing(context, tapToTest(shown, delayText(*delay, t), why)),
+      content = tk::make<tk::KeyedSubtree>(_withFocusRing(context, tapToTest(shown, delayText(*delay, t), why, true)),
                                            tk::valueKey(QStringLiteral("result")));
       break;
     }

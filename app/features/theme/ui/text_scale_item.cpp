@@ -101,6 +101,7 @@ WidgetRef _TextScaleFactorItemState::build(tk::BuildContext& context) {
   slider->max = ScaleValues::kMax;
   slider->divisions = ScaleValues::kDivisions;
   slider->label = percent;
+  slider->semanticLabel = t.textScale();
   if (stored.enable) {
     slider->onChanged = [this](double value) { setState([&] { _dragged = value; }); };
     slider->onChangeEnd = [this](double value) { _update([value](TextScale s) { return TextScale{s.enable, value}; }); };

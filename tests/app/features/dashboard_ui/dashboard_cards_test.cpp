@@ -11,6 +11,7 @@
 #include "app/providers/app_state.h"
 #include "app/providers/config.h"
 #include "app/providers/profile_state.h"
+#include "app/tavik_ui/controls/switch.h"
 #include "app/tavik_ui/progress/loading.h"
 #include "app/tavik_ui/shapes/shape_badge.h"
 #include "tests/app/features/dashboard_ui/dashboard_kit_fixture.h"
@@ -167,10 +168,12 @@ TEST_F(CardsTest, VpnCardWritesTheVpnFlag) {
   tester.pumpAndSettle();
   EXPECT_FALSE(container().read(vpnSettingProvider).enable);
   EXPECT_TRUE(shows("Disabled"));
+  // The switch is part of the row's node (checked as it is), not a node of its own.
   const tk::SemanticsNode t = tree();
-  const tk::SemanticsNode* sw = t.find([](const tk::SemanticsNode& n) { return n.label == "VPN" && !n.isButton; });
+  EXPECT_EQ(t.find([](const tk::SemanticsNode& n) { return n.label == "VPN" && !n.isButton; }), nullptr);
+  auto* sw = dynamic_cast<tk::RenderBox*>(tester.findWidget<tavik::Switch>()->renderObject());
   ASSERT_NE(sw, nullptr);
-  pointer.tap(sw->rect.center());
+  pointer.tap(sw->localToGlobal(QPointF(sw->size().width() / 2, sw->size().height() / 2)));
   tester.pumpAndSettle();
   EXPECT_TRUE(container().read(vpnSettingProvider).enable);
 }

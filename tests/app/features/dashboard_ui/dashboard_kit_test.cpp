@@ -11,6 +11,7 @@
 #include "app/features/dashboard/ui/dashboard_switch.h"
 #include "app/features/dashboard/ui/dashboard_text.h"
 #include "app/models/path_glyph.h"
+#include "app/tavik_ui/controls/switch.h"
 #include "app/tavik_ui/measure/measure.h"
 #include "app/tavik_ui/shapes/shape_badge.h"
 #include "app/tavik_ui/tooltips/tooltip.h"
@@ -107,10 +108,12 @@ TEST_F(KitTest, SwitchRowBodyAndSwitchBothToggle) {
   EXPECT_EQ(host.writes, 1);
   EXPECT_TRUE(host.value);
   show(host.row());
+  // The switch is part of the row's node (checked as it is), not a node of its own.
   const tk::SemanticsNode t = tree();
-  const tk::SemanticsNode* sw = t.find([](const tk::SemanticsNode& n) { return n.label == "Allow LAN" && !n.isButton; });
+  EXPECT_EQ(t.find([](const tk::SemanticsNode& n) { return n.label == "Allow LAN" && !n.isButton; }), nullptr);
+  auto* sw = dynamic_cast<tk::RenderBox*>(tester.findWidget<tavik::Switch>()->renderObject());
   ASSERT_NE(sw, nullptr);
-  pointer.tap(sw->rect.center());
+  pointer.tap(sw->localToGlobal(QPointF(sw->size().width() / 2, sw->size().height() / 2)));
   tester.pumpAndSettle();
   EXPECT_EQ(host.writes, 2);
   EXPECT_FALSE(host.value);

@@ -59,6 +59,26 @@ TEST_F(ShellFixture, ArrowsLeaveThePageForTheNearestControlOutside) {
   }
 }
 
+// A sheet over the page (a scope that holds focus) keeps the arrows: from its edge nothing
+// outside is searched, neither the page below it nor the sidebar.
+TEST_F(ShellFixture, ArrowsNeverLeaveAScopeThatHoldsFocus) {
+  tk::FocusScopeNode sheet{QStringLiteral("sheet")};
+  sheet.holdsFocus = true;
+  sheet.setParent(&page);
+  add("s0", QRectF(300, 150, 100, 40), sheet);
+  add("s1", QRectF(300, 210, 100, 40), sheet);
+  for (const int k : {Qt::Key_Left, Qt::Key_Up, Qt::Key_Right}) {
+    SCOPED_TRACE(k);
+    nodes["s0"]->requestFocus();
+    manager.handleKeyEvent(key(k));
+    EXPECT_EQ(focused(), QStringLiteral("s0"));
+  }
+  manager.handleKeyEvent(key(Qt::Key_Down));
+  EXPECT_EQ(focused(), QStringLiteral("s1")) << "inside it the arrows still move";
+  nodes.erase("s0");
+  nodes.erase("s1");
+}
+
 TEST_F(ShellFixture, OutwardSearchSkipsInsideAroundHiddenAndTheRootsOwn) {
   auto* policy = static_cast<PageTraversalPolicy*>(shell.traversalPolicy.get());
   // From above the page with nothing in the shell above: the stray node under the root is

@@ -1,11 +1,13 @@
-// Kit controls read through the toolkit's semantics tree: the slider's adjustable node and the
-// popup menu's checkable rows and section headers.
+// Kit controls read through the toolkit's semantics tree: the slider's adjustable node, a switch
+// in a row, and the popup menu's checkable rows and section headers.
 #include "../buttons/button_fixture.h"
 
 #include "app/tavik_ui/controls/slider.h"
+#include "app/tavik_ui/controls/switch.h"
 #include "app/tavik_ui/popups/popup.h"
 #include "app/tavik_ui/popups/popup_menu.h"
 #include "app/tavik_ui/press/press_region.h"
+#include "app/tavik_ui/rows/list_row.h"
 #include "toolkit/rendering/semantics.h"
 #include "toolkit/widgets/text.h"
 
@@ -49,6 +51,7 @@ TEST_F(SliderSemanticsTest, TheNodeStepsByIncreaseAndDecrease) {
     EXPECT_EQ(n->increasedValue, QString::fromLatin1(c.up));
     EXPECT_EQ(n->decreasedValue, QString::fromLatin1(c.down));
     EXPECT_EQ(n->isEnabled, c.enabled);
+    EXPECT_EQ(n->range, (tk::SemanticsProperties::Range{c.value, 0, 1, c.divisions ? 1.0 / *c.divisions : 0.1}));
     EXPECT_EQ(bool(n->onIncrease), c.enabled);
     EXPECT_EQ(bool(n->onDecrease), c.enabled);
     if (!c.enabled) continue;
@@ -65,6 +68,92 @@ TEST_F(SliderSemanticsTest, TheNodeStepsByIncreaseAndDecrease) {
         EXPECT_TRUE(ends.empty());
       }
     }
+  }
+}
+
+// The value a slider shows in its bubble is the value readers hear, and its name is its own.
+TEST_F(SliderSemanticsTest, TheBubblesTextIsTheValueReadersHear) {
+  auto s = tk::make<Slider>(1.2, [](double) {});
+  s->min = 0.8;
+  s->max = 2.0;
+  s->divisions = 12;
+  s->label = QStringLiteral("120%");
+  s->semanticLabel = QStringLiteral("Text scale");
+  pump(tk::make<tk::SizedBox>(204, std::nullopt, s));
+  const tk::SemanticsNode tree = tk::buildSemanticsTree(tester.view().renderView());
+  const tk::SemanticsNode* n = tree.find([](const tk::SemanticsNode& x) { return x.isSlider; });
+  ASSERT_NE(n, nullptr);
+  EXPECT_EQ(n->label, QStringLiteral("Text scale"));
+  EXPECT_EQ(n->value, QStringLiteral("120%"));
+  ASSERT_TRUE(n->range.has_value());
+  EXPECT_DOUBLE_EQ(n->range->min, 0.8);
+  EXPECT_DOUBLE_EQ(n->range->max, 2.0);
+  EXPECT_DOUBLE_EQ(n->range->step, 0.1);
+}
+
+// A switch at the end of a pressable row is part of the row: the row is the one keyboard stop
+// and the one node, named by its title, described by its subtitle and checked as the switch is.
+// A switch on its own is a stop and a checkable node of its own.
+class SwitchRowSemanticsTest : public ControlFixture {
+ protected:
+  void pumpSwitch(bool inRow) {
+    auto toggle = tk::make<Switch>(on, [this](bool v) { on = v; }, QStringLiteral("Auto launch"));
+    if (!inRow) return pump(toggle);
+    auto row = tk::make<ListRow>(tk::make<tk::Text>(QStringLiteral("Auto launch")));
+    row->subtitle = tk::make<tk::Text>(QStringLiteral("Starts with the desktop"));
+    row->subtitleDescribes = true;
+    row->trailing = toggle;
+    auto press = tk::make<PressSurface>(row);
+    press->onPressed = [this] { on = !on; };
+    pump(tk::make<tk::SizedBox>(360, std::nullopt, press));
+  }
+  std::vector<const tk::SemanticsNode*> checkable(const tk::SemanticsNode& tree) {
+    std::vector<const tk::SemanticsNode*> found;
+    std::function<void(const tk::SemanticsNode&)> visit = [&](const tk::SemanticsNode& n) {
+      if (n.checked) found.push_back(&n);
+      for (const tk::SemanticsNode& c : n.children) visit(c);
+    };
+    visit(tree);
+    return found;
+  }
+  int stops() {
+    int count = 0;
+    const tk::FocusNode* first = nullptr;
+    for (int i = 0; i < 6; ++i) {
+      key(Qt::Key_Tab);
+      const tk::FocusNode* now = tk::FocusManager::instance().primaryFocus();
+      if (!now || now == first) break;
+      if (!first) first = now;
+      ++count;
+    }
+    return count;
+  }
+  bool on = false;
+};
+
+TEST_F(SwitchRowSemanticsTest, InAPressableRowTheRowSpeaksAndTakesTheKeys) {
+  for (const bool inRow : {true, false}) {
+    SCOPED_TRACE(inRow ? "in a row" : "on its own");
+    on = false;
+    pumpSwitch(inRow);
+    tk::SemanticsNode tree = tk::buildSemanticsTree(tester.view().renderView());
+    auto nodes = checkable(tree);
+    ASSERT_EQ(nodes.size(), 1u);
+    EXPECT_EQ(nodes[0]->label, QStringLiteral("Auto launch"));
+    EXPECT_EQ(nodes[0]->hint, inRow ? QStringLiteral("Starts with the desktop") : QString());
+    EXPECT_EQ(nodes[0]->checked, std::optional<bool>(false));
+    EXPECT_TRUE(nodes[0]->isFocusable);
+    EXPECT_EQ(stops(), 1);
+    key(Qt::Key_Space);
+    EXPECT_TRUE(on);
+    pumpSwitch(inRow);
+    tree = tk::buildSemanticsTree(tester.view().renderView());
+    nodes = checkable(tree);
+    ASSERT_EQ(nodes.size(), 1u);
+    EXPECT_EQ(nodes[0]->checked, std::optional<bool>(true));
+    nodes[0]->onTap();
+    EXPECT_FALSE(on) << "the node's tap flips it back";
+    tk::FocusManager::instance().primaryFocus()->unfocus();
   }
 }
 
