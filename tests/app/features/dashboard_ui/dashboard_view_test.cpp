@@ -286,6 +286,23 @@ TEST_F(DashboardViewTest, Pictures) {
     }
 }
 
+// With the core running (the memory card's figures and legend) and no network (the intranet
+// card's "No network" over its switch row), every text is whole at 100 % and at 140 %.
+TEST_F(DashboardViewTest, EveryTextWholeWithTheCoreRunningAndNoNetwork) {
+  storeEveryCard();
+  globalState().container().notifier(localIpProvider).setValue(QString());
+  connect();
+  const std::tuple<const char*, QSizeF> layouts[] = {{"narrow", {600, 2000}}, {"two_columns", {800, 1300}}, {"four_columns", {1280, 880}}};
+  for (const double scale : {1.0, 1.4})
+    for (auto [layout, size] : layouts) {
+      const std::string name = std::string(layout) + " at " + std::to_string(scale);
+      SCOPED_TRACE(name);
+      showPage(size, scale);
+      ASSERT_TRUE(shows(QStringLiteral("No network")));
+      test::expectNoClippedText(tester, name);
+    }
+}
+
 // The largest text scale the theme page offers and the languages whose words run longest or
 // draw in another script, in the 600 px column and the desktop's grid: every text whole.
 TEST_F(DashboardViewTest, PicturesAtTheLargestTextScaleAndInOtherLanguages) {
