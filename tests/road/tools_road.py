@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """The tools road: the "Tools" destination lists the settings; "Language" → "日本語" (each
 language is named in itself) stores "ja" and the destinations read "ツール" and "ダッシュボード"
-without a restart; "言語" → "English" turns the interface back to English. "Advanced configuration" opens the hub, whose every row
-opens its page, and the way back leads to the hub again.
+without a restart; "言語" → "English" turns the interface back to English. "Advanced
+configuration" opens the hub, whose every row opens its page, and the way back leads to the hub
+again.
 
 Usage: tools_road.py PROGRAM_DIR OUTPUT_DIR
 """
