@@ -1,5 +1,7 @@
 #include "app/common/l10n_labels.h"
 
+#include "app/models/app_setting_props.h"
+
 namespace ov {
 
 QString label(PageLabel value) {
@@ -122,8 +124,8 @@ QString label(ProxiesType value) {
   return value == ProxiesType::tab ? t.tab() : t.list();
 }
 
-QString label(const Locale& locale) {
-  const AppLocalizations t = currentAppLocalizations();
+namespace {
+QString languageName(const Locale& locale, const AppLocalizations& t) {
   const QString text = locale.toString();
   if (text == u"en") return t.en();
   if (text == u"es") return t.es();
@@ -133,6 +135,26 @@ QString label(const Locale& locale) {
   if (text == u"ru") return t.ru();
   if (text == u"zh") return t.zhCN();
   return text;
+}
+}  // namespace
+
+QString label(const Locale& locale) { return languageName(locale, currentAppLocalizations()); }
+
+QString nativeLabel(const Locale& locale) {
+  return isSupportedLocale(locale) ? languageName(locale, lookupAppLocalizations(locale)) : label(locale);
+}
+
+QString shownFilterLabel(const QString& stored) {
+  const AppLocalizations t = currentAppLocalizations();
+  // In the order of defaultFilters().
+  const QString shown[] = {t.filterHongKong(),     t.filterTaiwan(),           t.filterJapan(),
+                           t.filterSingapore(),    t.filterUnitedStates(),     t.filterSouthKorea(),
+                           t.filterUnitedKingdom(), t.filterRemainingTraffic(), t.filterExpiryDate(),
+                           t.filterTrafficReset(), t.filterWebsiteNotices()};
+  const QList<Filter>& defaults = defaultFilters();
+  for (qsizetype i = 0; i < defaults.size() && i < qsizetype(std::size(shown)); ++i)
+    if (defaults[i].label == stored) return shown[i];
+  return stored;
 }
 
 std::optional<QString> title(RecordFacetKind value) {

@@ -33,9 +33,14 @@ QString label(ColorStyle value);
 QString label(RestoreStrategy value);
 QString label(ProxyCardType value);
 QString label(ProxiesType value);
-// The language's own name for the seven table languages; any other locale (one with a script
-// or region too) is named by its text form.
+// The name of one of the seven table languages in the current language; any other locale (one
+// with a script or region too) is named by its text form.
 QString label(const Locale& locale);
+// The language's name in that language ("Français"), as its speakers look for it in a list.
+QString nativeLabel(const Locale& locale);
+// A filter's label as shown: a default filter's stored English label ("Hong Kong") in the current
+// language; any other label as the user wrote it.
+QString shownFilterLabel(const QString& stored);
 // The facets that have a title: network, rule and level.
 std::optional<QString> title(RecordFacetKind value);
 

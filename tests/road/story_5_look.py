@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """The story's fifth road: Tools → Theme → "Dark" stores the dark theme and the window turns
-dark; Tools → Language → "Japanese" stores "ja" and the destinations read Japanese. The
+dark; Tools → Language → "日本語" (Japanese, named in itself) stores "ja" and the destinations read Japanese. The
 window's caption "Close" (in Japanese now) quits the program, which ends with 0.
 
 Usage: story_5_look.py PROGRAM_DIR OUTPUT_DIR
@@ -39,7 +39,7 @@ def main(session, program, story):
     go_back(window, lambda: pressable(window, "Language"), "the tools page again")
 
     go_to(window, "Tools", lambda: pressable(window, "Language"))
-    choose_language(window, program, "Language", text(LANGUAGE), LANGUAGE)
+    choose_language(window, program, "Language", text(LANGUAGE, LANGUAGE), LANGUAGE)  # named in itself
     tools, dashboard = text("tools", LANGUAGE), text("dashboard", LANGUAGE)
     eventually(lambda: showing(window, tools) and showing(window, dashboard), 20, f'the destinations "{tools}", "{dashboard}"')
     session.step("japanese")

@@ -1,8 +1,9 @@
 #!/usr/bin/python3
-"""The tools road: the "Tools" destination lists the settings; "Language" → "Japanese" stores
-"ja" and the destinations read "ツール" and "ダッシュボード" without a restart; "言語" → "英語"
-(English) turns the interface back to English. "Advanced configuration" opens the hub, whose every row
-opens its page, and the way back leads to the hub again.
+"""The tools road: the "Tools" destination lists the settings; "Language" → "日本語" (each
+language is named in itself) stores "ja" and the destinations read "ツール" and "ダッシュボード"
+without a restart; "言語" → "English" turns the interface back to English. "Advanced
+configuration" opens the hub, whose every row opens its page, and the way back leads to the hub
+again.
 
 Usage: tools_road.py PROGRAM_DIR OUTPUT_DIR
 """
@@ -63,13 +64,13 @@ def run(session, program, started):
         eventually(lambda: pressable(window, row), 20, f'the tools page\'s "{row}"')
     session.step("tools")
 
-    choose_language(window, program, "Language", "Japanese", "ja")
+    choose_language(window, program, "Language", "日本語", "ja")
     eventually(lambda: showing(window, "ツール") and showing(window, "ダッシュボード"), 20,
                'the destinations relabelled "ツール" and "ダッシュボード"')
     session.step("japanese")
 
     # The choices are labelled in the interface's language.
-    choose_language(window, program, "言語", "英語", "en")
+    choose_language(window, program, "言語", "English", "en")
     eventually(lambda: showing(window, "Tools") and showing(window, "Dashboard"), 20, "the destinations in English again")
     session.step("english")
 

@@ -1,16 +1,19 @@
 #pragma once
 // Picture tests ask the layout, not the pixels, whether a text is cut: a paragraph whose lines
 // are wider or taller than the box it was given, that stopped at its line limit (an ellipsis or a
-// cut line), or whose box reaches out of a box it is laid out in (an overflowing row or column,
-// where it is cut or drawn over its neighbours) shows less than its text. The walk up stops at
-// the first ancestor that is no box (a scrolled list's sliver), since a list's rows lie outside
-// its viewport by design. `expectNoClippedText` names each such text.
+// cut line), or whose box reaches out of a row, column or clip it is laid out in (an overflowing
+// flex draws it over its neighbours, a clip cuts it) shows less than its text. The walk up stops
+// at a proxy box smaller than its child (one that lets it hang out on purpose, over what follows)
+// and at the first ancestor that is no box (a scrolled list's sliver: its rows lie outside its
+// viewport by design). `expectNoClippedText` names each such text.
 
 #include <QStringList>
 
 #include <algorithm>
 #include <gtest/gtest.h>
 
+#include "toolkit/rendering/flex.h"
+#include "toolkit/rendering/proxy_box.h"
 #include "toolkit/rendering/rich_paragraph.h"
 #include "toolkit/rendering/view.h"
 #include "toolkit/widgets/view_tester.h"
@@ -38,8 +41,15 @@ inline void collectClippedTexts(tk::RenderObject& object, QStringList& out) {
     if (bottom > box.height() + kClipSlack)
       why << QStringLiteral("%1 px high in %2").arg(bottom, 0, 'f', 1).arg(box.height(), 0, 'f', 1);
     const QRectF own(QPointF(), box);
+    const tk::RenderBox* below = paragraph;
     for (auto* up = dynamic_cast<tk::RenderBox*>(paragraph->parent()); up && up->hasSize();
-         up = dynamic_cast<tk::RenderBox*>(up->parent())) {
+         below = up, up = dynamic_cast<tk::RenderBox*>(up->parent())) {
+      // A proxy smaller than its child lets it hang out on purpose, over what follows.
+      const bool hangs = dynamic_cast<tk::RenderProxyBox*>(up) && !dynamic_cast<tk::RenderClip*>(up) &&
+                         (below->size().height() > up->size().height() + kClipSlack ||
+                          below->size().width() > up->size().width() + kClipSlack);
+      if (hangs) break;
+      if (!dynamic_cast<tk::RenderFlex*>(up) && !dynamic_cast<tk::RenderClip*>(up)) continue;
       const QRectF inUp = paragraph->getTransformTo(up).mapRect(own);
       if (!QRectF(QPointF(), up->size()).adjusted(-kClipSlack, -kClipSlack, kClipSlack, kClipSlack).contains(inUp)) {
         why << QStringLiteral("reaches out of its %1").arg(up->debugName());

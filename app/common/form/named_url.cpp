@@ -36,7 +36,7 @@ BatchInput<QString> urlBatchInput(const QString& urlLabel, const std::optional<Q
 std::optional<QString> batchPreviewOf(const QString& text, const std::optional<ParsedInput<QString>>& parsed,
                                       const AppLocalizations& t) {
   if (!parsed || text.trimmed().isEmpty()) return std::nullopt;
-  return t.batchPreviewTip(parsed->values.size(), parsed->skipped);
+  return t.batchPreviewTip(parsed->values.size(), t.batchSkippedCount(parsed->skipped));
 }
 
 }  // namespace ov

@@ -85,8 +85,8 @@ QList<TimelineEvent> trackerTimelineEvents(const AppLocalizations& l10n, const T
   const std::optional<QString> handshake = dial ? std::optional(l10n.handshake() + u' ' + *dial) : std::nullopt;
   const QString target =
       trackerEndpointText(meta.destinationIP.isEmpty() ? meta.host : meta.destinationIP, meta.destinationPort);
-  const QList<TonedText> traffic = notesOf({l10n.download() + u' ' + trafficText(info.download),
-                                               l10n.upload() + u' ' + trafficText(info.upload)});
+  const QList<TonedText> traffic = notesOf({l10n.trafficDownload() + u' ' + trafficText(info.download),
+                                               l10n.trafficUpload() + u' ' + trafficText(info.upload)});
   const bool failed = info.failure || (info.end && (info.end->reason == ConnectionEndReason::error ||
                                                     info.end->reason == ConnectionEndReason::failed));
   const std::optional<DateTime> dnsStart = instantOf(info, &ConnectionTiming::dnsStart);

@@ -7,6 +7,7 @@
 
 #include "app/enum/rule.h"
 #include "app/common/form/filter.h"
+#include "app/common/l10n_labels.h"
 #include "app/l10n/l10n.h"
 
 namespace ov {
@@ -38,7 +39,7 @@ void appendPresetCategories(QList<PickerCategory>& out, const AppLocalizations& 
         return taken.contains(p);
       });
       if (allTaken) continue;
-      entries.append(pickerEntry(kind, preset.regex, preset.regex, preset.label));
+      entries.append(pickerEntry(kind, preset.regex, preset.regex, shownFilterLabel(preset.label)));
     }
     appendPickerCategory(out, kind == MemberKind::filter ? t.filters() : t.excludeFilter(), std::move(entries));
   }

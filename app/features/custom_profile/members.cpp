@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "app/common/l10n_labels.h"
 #include "app/enum/rule.h"
 #include "app/common/form/filter.h"
 #include "app/l10n/l10n.h"
@@ -254,7 +255,7 @@ MemberLookups memberLookupsOf(const std::optional<CustomProfileData>& data, cons
                               const QList<Filter>& savedFilters) {
   MemberLookups out;
   for (const CustomProxy& p : proxies) out.nodeTypes.insert(p.name(), p.type());
-  for (const Filter& f : savedFilters) out.filterLabels.insert(f.regex, f.label);
+  for (const Filter& f : savedFilters) out.filterLabels.insert(f.regex, shownFilterLabel(f.label));
   if (!data) return out;
   for (const ProxyGroup& g : data->proxyGroups()) out.groupTypes.insert(g.name, enumWire(g.type));
   QSet<QString> valid;

@@ -40,9 +40,9 @@ QList<ConnCol> dashboardConnectionColumns(const AppLocalizations& t, double widt
                                                  [](const TrackerInfo& c) -> RecordSortKey { return c.metadata.network.toLower(); }));
   if (wider) columns.append(recordTableFlex<TrackerInfo>(QStringLiteral("rule"), t.rule(), 1, recordTableRuleKey));
   columns.append(recordTableFixed<TrackerInfo>(QStringLiteral("exit"), t.outboundExit(), wider ? 120 : 100, recordTableExitKey));
-  columns.append(recordTableFixed<TrackerInfo>(QStringLiteral("download"), t.download(), wider ? 80 : 70,
+  columns.append(recordTableFixed<TrackerInfo>(QStringLiteral("download"), t.trafficDownload(), wider ? 80 : 70,
                                                [](const TrackerInfo& c) -> RecordSortKey { return c.download; }, true, true));
-  columns.append(recordTableFixed<TrackerInfo>(QStringLiteral("upload"), t.upload(), wider ? 80 : 70,
+  columns.append(recordTableFixed<TrackerInfo>(QStringLiteral("upload"), t.trafficUpload(), wider ? 80 : 70,
                                                [](const TrackerInfo& c) -> RecordSortKey { return c.upload; }, true, true));
   if (wide)
     // Earlier starts sort as larger: descending puts the longest-lived first.

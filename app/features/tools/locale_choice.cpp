@@ -16,7 +16,7 @@ const std::vector<LocaleChoice>& localeChoices() {
 }
 
 QString localeChoiceLabel(const LocaleChoice& choice) {
-  return choice ? label(*choice) : currentAppLocalizations().defaultText();
+  return choice ? nativeLabel(*choice) : currentAppLocalizations().defaultText();
 }
 
 LocaleChoice currentLocaleChoice(const std::optional<QString>& stored) {

@@ -18,7 +18,8 @@ using LocaleChoice = std::optional<Locale>;
 // The default choice, then the seven table languages by language code alone, in table order.
 const std::vector<LocaleChoice>& localeChoices();
 
-// "Default" for the default choice, else the language's name, in the current locale's language.
+// "Default" (in the current language) for the default choice, else the language's name in that
+// language itself.
 QString localeChoiceLabel(const LocaleChoice& choice);
 
 // The choice marked current for the stored text: the default one for none, else the supported

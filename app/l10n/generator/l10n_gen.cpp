@@ -11,7 +11,15 @@
 //   key(count:int) = plural(count)      a plural message, followed by its forms:
 //     before = "…"  zero|one|two|few|many|other = "…"  after = "…"
 // Strings take the escapes \\, \" and \n. Placeholders are {name} of a declared value.
+// A count (an int value named count, days or …Count) is always the value a plural message
+// counts by, and a plural message gives the form of every category that a whole number takes in
+// its language, as ICU's plural rules tell them.
+#include <unicode/locid.h>
+#include <unicode/plurrule.h>
+#include <unicode/unistr.h>
+
 #include <cstdio>
+#include <memory>
 #include <fstream>
 #include <map>
 #include <set>
@@ -235,6 +243,27 @@ std::set<std::string> usedPlaceholders(const Catalogue& c, const Message& m) {
   return used;
 }
 
+// The categories that the counts a screen shows (0 to 10,000) fall into in `language`; the
+// rules' other categories (fractions, millions) fall back to the other form.
+std::set<int> countCategories(const std::string& language) {
+  UErrorCode status = U_ZERO_ERROR;
+  std::unique_ptr<icu::PluralRules> rules(icu::PluralRules::forLocale(icu::Locale(language.c_str()), status));
+  std::set<int> out;
+  if (U_FAILURE(status)) return out;
+  for (int n = 0; n <= 10000; ++n) {
+    std::string name;
+    rules->select(int32_t(n)).toUTF8String(name);
+    for (int f = 0; f < kFormCount; ++f)
+      if (name == kForms[f]) out.insert(f);
+  }
+  return out;
+}
+
+bool isCountName(const std::string& name) {
+  return name == "count" || name == "days" ||
+         (name.size() > 5 && name.compare(name.size() - 5, 5, "Count") == 0);
+}
+
 std::string joined(const std::set<std::string>& s) {
   std::string out;
   for (const auto& x : s) out += (out.empty() ? "" : ", ") + x;
@@ -262,6 +291,8 @@ void check(const Catalogue& ref, const Catalogue& c) {
     if (m.plural) {
       if (m.selector != r.selector) fail(c, m.line, m.key + ": counts by another value");
       if (!m.hasForm[kFormCount - 1]) fail(c, m.line, m.key + ": has no 'other' form");
+      for (int f : countCategories(c.language))
+        if (!m.hasForm[f]) fail(c, m.line, m.key + ": has no '" + kForms[f] + "' form, which counts take in this language");
     } else if (m.text.empty() && !r.text.empty()) {
       fail(c, m.line, m.key + ": empty text");
     }
@@ -275,8 +306,11 @@ void check(const Catalogue& ref, const Catalogue& c) {
       if (used != refUsed)
         fail(c, m.line, m.key + ": placeholders " + joined(used) + " where the reference has " +
                             joined(refUsed));
-    } else if (r.plural) {
-      if (!declared.count(r.selector)) fail(c, m.line, m.key + ": counts by an undeclared value");
+    } else {
+      if (r.plural && !declared.count(r.selector)) fail(c, m.line, m.key + ": counts by an undeclared value");
+      for (const Arg& a : r.args)
+        if (a.type == "int" && isCountName(a.name) && !(r.plural && r.selector == a.name))
+          fail(c, m.line, m.key + ": the count {" + a.name + "} picks no plural form");
     }
   }
   for (const Message& r : ref.messages)

@@ -8,7 +8,8 @@
 #include "app/l10n/locale.h"
 
 namespace ov {
-namespace {
+// Named, so that its short name for the table languages stays out of the other tests of the batch.
+namespace catalogue_test {
 
 using l10n::Language;
 
@@ -210,6 +211,39 @@ TEST(Catalogue, PluralTextsPerLanguage) {
   }
 }
 
+// Counts shown beside a number or inside a sentence agree with it, and traffic directions are
+// nouns apart from the "upload a file" verb.
+TEST(Catalogue, CountsAgreeWithTheirNumber) {
+  const AppLocalizations en = AppLocalizationsEn(), fr = AppLocalizationsFr(), ru = AppLocalizationsRu();
+  const struct {
+    QString actual;
+    const char* expected;
+  } cases[] = {
+      {en.groupCountUnit(1), "group"},
+      {en.groupCountUnit(2), "groups"},
+      {en.batchPreviewTip(1, en.batchSkippedCount(3)), "1 to add, 3 skipped as existing"},
+      {en.failedCount(1), "1 item failed. Tap to view"},
+      {fr.groupCountUnit(1), "groupe"},
+      {fr.groupCountUnit(0), "groupe"},
+      {fr.groupCountUnit(4), "groupes"},
+      {fr.customIssuesSummary(1), "1 élément pose problème, et l’application de ce profil risque d’échouer"},
+      {ru.groupCount(1), "1 группа"},
+      {ru.groupCount(3), "3 группы"},
+      {ru.groupCount(5), "5 групп"},
+      {ru.groupCountUnit(21), "группа"},
+      {ru.groupCountUnit(12), "групп"},
+      {ru.serviceAbnormalCount(2), "2 проблемы"},
+      {ru.profileDaysLeft(1), "Остался 1 день"},
+      {ru.profileExpiresIn(QStringLiteral("1.1.2027"), 5), "Истекает 1.1.2027, осталось 5 дней"},
+      {ru.failedCount(2), "Сбой: 2 элемента. Нажмите, чтобы посмотреть"},
+      {ru.groupTimeoutCount(1), "1 не ответил"},
+      {ru.trafficUpload(), "Отдача"},
+      {ru.trafficDownload(), "Загрузка"},
+      {ru.upload(), "Загрузить"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.actual, QString::fromUtf8(c.expected));
+}
+
 // Keys that read the same in English stay apart where another language tells them apart.
 TEST(Catalogue, KeysWithTheSameEnglishStaySeparate) {
   if (l10n::isTranslated(Language::ru)) {
@@ -233,5 +267,5 @@ TEST(Catalogue, KeysWithTheSameEnglishStaySeparate) {
   }
 }
 
-}  // namespace
+}  // namespace catalogue_test
 }  // namespace ov

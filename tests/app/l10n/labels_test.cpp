@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QSet>
+
 #include "app/common/app_localizations.h"
 #include "app/common/exception.h"
 #include "app/common/l10n_labels.h"
 #include "app/core/core_method.h"
 #include "app/core/desktop/core_service.h"
+#include "app/models/app_setting_props.h"
 #include "app/models/mitm_modules/reader.h"
 
 namespace ov {
@@ -45,6 +48,37 @@ TEST_F(Labels, FollowTheCurrentLocale) {
   loadAppLocalizations(Locale{QStringLiteral("en"), {}, {}});
   EXPECT_EQ(getDesc(RuleAction::DOMAIN), QStringLiteral("Match the full domain"));
   EXPECT_EQ(getMessage(RulePayloadError::network), QStringLiteral("Only tcp or udp is supported"));
+}
+
+// A default filter's stored English label is shown in the current language and stays stored as
+// it is; a label of the user's own, even one that reads like a default, is shown as written.
+TEST_F(Labels, DefaultFilterNamesInTheCurrentLanguage) {
+  const struct {
+    const char* language;
+    const char* stored;
+    const char* shown;
+  } cases[] = {
+      {"en", "Hong Kong", "Hong Kong"},
+      {"en", "Website & Notices", "Website & Notices"},
+      {"fr", "United States", "États-Unis"},
+      {"ru", "Remaining Traffic", "Остаток трафика"},
+      {"ja", "Expiry Date", "有効期限"},
+      {"zh", "Traffic Reset", "流量重置"},
+      {"ru", "My nodes", "My nodes"},
+      {"ru", "hong kong", "hong kong"},  // not the stored default: the user's own
+  };
+  for (const auto& c : cases) {
+    loadAppLocalizations(Locale{QString::fromLatin1(c.language), {}, {}});
+    EXPECT_EQ(shownFilterLabel(QString::fromUtf8(c.stored)), QString::fromUtf8(c.shown)) << c.language << " " << c.stored;
+  }
+  // Every default filter has a name of its own in every language.
+  for (int i = 0; i < l10n::kLanguageCount; ++i) {
+    loadAppLocalizations(Locale{l10n::languageCode(l10n::Language(i)), {}, {}});
+    QSet<QString> names;
+    for (const Filter& f : defaultFilters()) names.insert(shownFilterLabel(f.label));
+    EXPECT_EQ(names.size(), defaultFilters().size()) << l10n::languageCode(l10n::Language(i)).toStdString();
+  }
+  EXPECT_EQ(defaultFilters().first().label, QStringLiteral("Hong Kong")) << "the stored label stays English";
 }
 
 TEST_F(Labels, NetworkWordingOfTheTableMatchesTheEnglishDefaults) {

@@ -216,9 +216,9 @@ WidgetRef TrackerTrafficSummary::build(tk::BuildContext& context) const {
   };
   const bool open = info.isOpen();
   return tk::make<tk::Row>(std::vector<WidgetRef>{
-      cell(downArrowGlyph(), l10n.download(), info.download, open ? std::optional<qint64>(info.downloadSpeed.value_or(0)) : std::nullopt),
+      cell(downArrowGlyph(), l10n.trafficDownload(), info.download, open ? std::optional<qint64>(info.downloadSpeed.value_or(0)) : std::nullopt),
       tk::make<tk::SizedBox>(8.0, std::nullopt),
-      cell(upArrowGlyph(), l10n.upload(), info.upload, open ? std::optional<qint64>(info.uploadSpeed.value_or(0)) : std::nullopt)});
+      cell(upArrowGlyph(), l10n.trafficUpload(), info.upload, open ? std::optional<qint64>(info.uploadSpeed.value_or(0)) : std::nullopt)});
 }
 
 WidgetRef textWell(tk::BuildContext& context, const QString& text, double size) {

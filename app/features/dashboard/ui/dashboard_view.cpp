@@ -16,6 +16,7 @@
 #include "app/tavik_ui/sheets/sheet_scopes.h"
 #include "app/tavik_ui/theme/context_lookups.h"
 #include "toolkit/widgets/builders.h"
+#include "toolkit/widgets/media_query.h"
 
 namespace ov {
 
@@ -37,16 +38,17 @@ tk::WidgetRef _DashboardViewState::build(tk::BuildContext& context) {
   const QSizeF viewSize = _watches.watch(context, viewSizeProvider);
   const double sideWidth = _watches.watch(context, sideWidthProvider);
   const ViewMode mode = _watches.watch(context, viewModeProvider);
-  const double platformScale = systemTextScaleOf(context);
+  // The scale texts are drawn at: the theme page's when set, else the platform's.
+  const double textScale = tk::MediaQuery::textScalerOf(context).factor;
   const AppLocalizations& t = AppLocalizations::of(context);
-  const bool narrow = dashboardPageIsNarrow(viewSize, sideWidth, platformScale);
+  const bool narrow = dashboardPageIsNarrow(viewSize, sideWidth, textScale);
   if (!narrow) _editing = false;  // a page made wide leaves edit mode, without a further rebuild
   const bool editing = _editing;
   const double spacing = cardSpacingOf(context, mode);
 
   auto controller = _controller;
-  auto body = tk::make<tk::LayoutBuilder>([this, controller, spacing, editing, platformScale](tk::BuildContext&, const tk::BoxConstraints& c) {
-    const DashboardBodyLayout layout = dashboardBodyLayoutOf(c.constrain(c.biggest()), platformScale);
+  auto body = tk::make<tk::LayoutBuilder>([this, controller, spacing, editing, textScale](tk::BuildContext&, const tk::BoxConstraints& c) {
+    const DashboardBodyLayout layout = dashboardBodyLayoutOf(c.constrain(c.biggest()), textScale);
     tk::WidgetRef content;
     if (layout.columns == 0)
       content = tk::make<_MobileDashboard>(

@@ -29,7 +29,7 @@ using tavik::AppTextStyle;
 namespace TrafficDirectionExt {
 
 QString labelOf(const AppLocalizations& t, TrafficDirection direction) {
-  return direction == TrafficDirection::upload ? t.upload() : t.download();
+  return direction == TrafficDirection::upload ? t.trafficUpload() : t.trafficDownload();
 }
 
 QColor glyphColorOf(const tavik::ColorScheme& scheme, TrafficDirection direction) {

@@ -261,7 +261,7 @@ WidgetRef groupsFigure(tk::BuildContext& context, const QList<Group>& groups, Da
   const AppTextStyle entry = density == DashboardDensity::compact ? AppTextStyle::largeTitle : AppTextStyle::display;
   tk::TextSpan span;
   span.children = {tk::TextSpan{QString::number(groups.size()), DashboardText::figure(context, entry), {}},
-                   tk::TextSpan{QStringLiteral(" ") + AppLocalizations::of(context).groupCountUnit(), DashboardText::unit(context), {}}};
+                   tk::TextSpan{QStringLiteral(" ") + AppLocalizations::of(context).groupCountUnit(groups.size()), DashboardText::unit(context), {}}};
   auto figure = tk::make<tk::RichText>(span);
   figure->maxLines = 1;
   figure->softWrap = false;

@@ -1,5 +1,8 @@
 #include "app/features/dashboard/ui/record_table.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "app/common/ui/app_localizations_scope.h"
 #include "app/features/connection/ui/header_cells.h"
 #include "app/features/connection/ui/table_column_widths.h"
@@ -9,6 +12,7 @@
 #include "app/features/dashboard/ui/dashboard_style.h"
 #include "app/features/dashboard/ui/dashboard_text.h"
 #include "app/tavik_ui/lists/tavik_list.h"
+#include "app/tavik_ui/measure/measure.h"
 #include "app/tavik_ui/shapes/motion.h"
 #include "app/tavik_ui/surface/surface.h"
 #include "app/tavik_ui/table_layout/table_layout.h"
@@ -47,8 +51,13 @@ class DashboardRecordTableState final : public TableColumnWidthsMixin<tk::State<
     QList<tavik::TableColumn> layout;
     QList<RecordColumn<T>> records;
     QList<QString> ids;
+    const tk::TextStyle labelStyle = headerStyle(context);
+    tavik::Measure& measure = tavik::MeasureScope::of(context);
     for (const DashboardTableColumn<T>& c : columns) {
-      layout.append(tavik::TableColumn{c.id, c.width, c.flex, c.alignEnd});
+      // A fixed column is at least as wide as its header's label, whatever the language and scale.
+      std::optional<double> fixed = c.width;
+      if (fixed) fixed = std::max(*fixed, std::ceil(measure.computeTextSize(c.label, labelStyle, 1).width()) + 2 * kRecordTablePadding);
+      layout.append(tavik::TableColumn{c.id, fixed, c.flex, c.alignEnd});
       records.append(c.record());
       ids.append(c.id);
     }
@@ -62,11 +71,16 @@ class DashboardRecordTableState final : public TableColumnWidthsMixin<tk::State<
     return column;
   }
 
+  static tk::TextStyle headerStyle(tk::BuildContext& context) {
+    tk::TextStyle style = tavik::AppTextStyleExt::of(AppTextStyle::caption1, context, true);
+    style.color = tavik::BuildContextExtension::colorScheme(context).onSurfaceVariant;
+    return style;
+  }
+
   tk::WidgetRef header(tk::BuildContext& context, const QList<DashboardTableColumn<T>>& columns, const QList<tavik::TableColumn>& layout,
                        const QList<double>& widths, double scale) {
     const tavik::ColorScheme scheme = tavik::BuildContextExtension::colorScheme(context);
-    tk::TextStyle style = tavik::AppTextStyleExt::of(AppTextStyle::caption1, context, true);
-    style.color = scheme.onSurfaceVariant;
+    const tk::TextStyle style = headerStyle(context);
     std::vector<tk::WidgetRef> cells;
     for (const DashboardTableColumn<T>& c : columns) {
       auto cell = tk::make<RecordHeaderCell>(c.label, style);

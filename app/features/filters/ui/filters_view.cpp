@@ -1,5 +1,6 @@
 #include "app/features/filters/ui/filters_view.h"
 
+#include "app/common/l10n_labels.h"
 #include "app/common/ui/app_localizations_scope.h"
 #include "app/common/ui/entry_dialog.h"
 #include "app/common/ui/rows/list_item.h"
@@ -37,10 +38,11 @@ void saveFiltersOf(ProviderContainer& container, QList<Filter> filters) {
 // the check box of its selection.
 WidgetRef filterItemOf(const Filter& filter, bool selectionMode, bool selected, std::function<void()> toggle,
                        std::function<void()> edit) {
-  auto label = tk::make<tk::Text>(filter.label);
+  const QString shown = shownFilterLabel(filter.label);
+  auto label = tk::make<tk::Text>(shown);
   label->maxLines = 1;
   label->overflow = tk::TextOverflow::ellipsis;
-  auto item = tk::make<ListItem>(tk::make<tavik::Tooltip>(filter.label, label));
+  auto item = tk::make<ListItem>(tk::make<tavik::Tooltip>(shown, label));
   item->subtitle = tk::make<FilterRegexText>(filter.regex);
   item->trailing = tk::make<tavik::Checkbox>(selected, [toggle](bool) { toggle(); });
   item->onTap = selectionMode ? toggle : edit;

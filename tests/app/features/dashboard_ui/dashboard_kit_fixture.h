@@ -39,9 +39,10 @@ class DashboardViewFixture : public ::testing::Test {
     theme = tavik::ThemeData::create({.brightness = brightness});
     auto app = tk::make<tavik::TavikApp>(theme);
     app->navigatorKey = tavik::rootNavigatorKey();
+    app->textScaleFactor = textScale;
     tk::WidgetRef boxed = size ? tk::make<tk::SizedBox>(size->width(), size->height(), std::move(child)) : std::move(child);
     app->home = tk::make<tk::Center>(tk::make<DashboardDensityScope>(density, 1.0, std::move(boxed)));
-    tester.pumpWidget(tk::make<AppLocalizationsRoot>(app, [] { return QList<Locale>{Locale{"en", {}, {}}}; }));
+    tester.pumpWidget(tk::make<AppLocalizationsRoot>(app, [language = language] { return QList<Locale>{Locale{language, {}, {}}}; }));
     tester.pumpAndSettle();
   }
   // The innermost node one of whose lines reads `text`.
@@ -77,6 +78,10 @@ class DashboardViewFixture : public ::testing::Test {
   }
 
   tavik::ThemeDataRef theme;
+  // The interface's language and the text scale the theme page sets (none: the platform's), of
+  // the next show.
+  QString language = QStringLiteral("en");
+  std::optional<double> textScale;
   tk::ViewTester tester{QSizeF(600, 500)};
   tk::PointerTester pointer{tester};
 };

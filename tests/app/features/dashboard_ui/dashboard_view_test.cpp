@@ -15,6 +15,7 @@
 #include "app/tavik_ui/app_root/tavik_app.h"
 #include "tests/app/features/dashboard_ui/memory_fixture.h"
 #include "tests/app/tavik_ui/shapes/reference_image.h"
+#include "tests/support/clipped_text.h"
 #include "toolkit/scrolling/scroll_view.h"
 #include "toolkit/widgets/app_lifecycle.h"
 
@@ -31,11 +32,13 @@ class DashboardViewTest : public MemoryViewFixture {
       return p;
     });
   }
-  // The page filling a view of `size`, as the home shell sizes it, at the platform's `scale`.
+  // The page filling a view of `size`, as the home shell sizes it, at the text scale `scale`
+  // that the theme page sets.
   void showPage(QSizeF size, double scale = 1, tk::Brightness brightness = tk::Brightness::light) {
     setViewSize(size);
     globalState().container().notifier(viewSizeProvider).setValue(size);
-    showPolled(tk::make<tavik::PlatformTextScale>(scale, tk::make<DashboardView>()), DashboardDensity::mobile, size, brightness);
+    textScale = scale;
+    showPolled(tk::make<DashboardView>(), DashboardDensity::mobile, size, brightness);
   }
   void setViewSize(QSizeF size) {
     tk::MediaQueryData media = tester.mediaData();
@@ -56,6 +59,21 @@ class DashboardViewTest : public MemoryViewFixture {
       if (box && box->hasSize()) rects.push_back(box->getTransformTo(nullptr).mapRect(QRectF(QPointF(), box->size())));
     }
     return rects;
+  }
+  // The page's picture with the memory card covered: the app's figure is this test program's own
+  // resident memory, different on every run.
+  QImage pageRendered() {
+    QImage picture = tester.render();
+    QPainter painter(&picture);
+    for (const QRectF& r : rectsOf<MemoryCard>()) painter.fillRect(r, Qt::gray);
+    return picture;
+  }
+  // Every card of this platform stored, and the address the intranet card shows.
+  void storeEveryCard() {
+    QList<DashboardWidget> all;
+    for (const auto& e : EnumTraits<DashboardWidget>::entries) all.append(e.value);
+    store(all);
+    globalState().container().notifier(localIpProvider).setValue(QStringLiteral("192.168.1.20"));
   }
   int count(const std::type_info& type) {
     return int(tester.findAll([&](tk::Element& x) { return typeid(x.widget()) == type; }).size());
@@ -256,21 +274,53 @@ TEST_F(DashboardViewTest, AHiddenWindowMakesNoCoreCall) {
 // The narrow column with every card of this platform, the two-column and the four-column grid
 // (tall enough for the table card), light and dark, with the core stopped.
 TEST_F(DashboardViewTest, Pictures) {
-  QList<DashboardWidget> all;
-  for (const auto& e : EnumTraits<DashboardWidget>::entries) all.append(e.value);
-  store(all);
-  globalState().container().notifier(localIpProvider).setValue(QStringLiteral("192.168.1.20"));
+  storeEveryCard();
   const std::tuple<const char*, QSizeF> layouts[] = {{"narrow", {600, 900}}, {"two_columns", {800, 1300}}, {"four_columns", {1280, 880}}};
   for (auto [brightness, tone] : {std::pair{tk::Brightness::light, "light"}, std::pair{tk::Brightness::dark, "dark"}})
     for (auto [name, size] : layouts) {
       showPage(size, 1, brightness);
-      QImage picture = tester.render();
-      {
-        // The app's figure is this test program's own resident memory, different on every run.
-        QPainter painter(&picture);
-        for (const QRectF& r : rectsOf<MemoryCard>()) painter.fillRect(r, Qt::gray);
-      }
-      tavik::expectMatchesReference(picture, (std::string("dashboard_view_") + name + "_" + tone).c_str());
+      const QImage picture = pageRendered();
+      const std::string picked = std::string("dashboard_view_") + name + "_" + tone;
+      tavik::expectMatchesReference(picture, picked.c_str());
+      test::expectNoClippedText(tester, picked);
+    }
+}
+
+// With the core running (the memory card's figures and legend) and no network (the intranet
+// card's "No network" over its switch row), every text is whole at 100 % and at 140 %.
+TEST_F(DashboardViewTest, EveryTextWholeWithTheCoreRunningAndNoNetwork) {
+  storeEveryCard();
+  globalState().container().notifier(localIpProvider).setValue(QString());
+  connect();
+  const std::tuple<const char*, QSizeF> layouts[] = {{"narrow", {600, 2000}}, {"two_columns", {800, 1300}}, {"four_columns", {1280, 880}}};
+  for (const double scale : {1.0, 1.4})
+    for (auto [layout, size] : layouts) {
+      const std::string name = std::string(layout) + " at " + std::to_string(scale);
+      SCOPED_TRACE(name);
+      showPage(size, scale);
+      ASSERT_TRUE(shows(QStringLiteral("No network")));
+      test::expectNoClippedText(tester, name);
+    }
+}
+
+// The largest text scale the theme page offers and the languages whose words run longest or
+// draw in another script, in the 600 px column and the desktop's grid: every text whole.
+TEST_F(DashboardViewTest, PicturesAtTheLargestTextScaleAndInOtherLanguages) {
+  storeEveryCard();
+  const struct {
+    const char* name;
+    double scale;
+    const char* language;
+  } variants[] = {{"scale_140", 1.4, "en"}, {"fr", 1, "fr"}, {"ru", 1, "ru"}, {"ja", 1, "ja"}};
+  const std::tuple<const char*, QSizeF> layouts[] = {{"narrow", {600, 2000}}, {"four_columns", {1280, 880}}};
+  for (const auto& v : variants)
+    for (auto [layout, size] : layouts) {
+      const std::string picked = std::string("dashboard_view_") + layout + "_" + v.name;
+      SCOPED_TRACE(picked);
+      language = QString::fromLatin1(v.language);
+      showPage(size, v.scale);
+      tavik::expectMatchesReference(pageRendered(), picked.c_str());
+      test::expectNoClippedText(tester, picked);
     }
 }
 

@@ -72,11 +72,15 @@ TEST_F(ProxyGroupsCardTest, TheSummaryStacksFourIconsAndCountsTheRestInABadge) {
   struct Case {
     int groups;
     QString badge;  // empty: none
-  } cases[] = {{5, QStringLiteral("+1")}, {4, QString()}, {1, QString()}, {12, QStringLiteral("+8")}};
+    QString count;  // the figure and its unit, agreeing with it
+  } cases[] = {{5, QStringLiteral("+1"), QStringLiteral("5 groups")},
+               {4, QString(), QStringLiteral("4 groups")},
+               {1, QString(), QStringLiteral("1 group")},
+               {12, QStringLiteral("+8"), QStringLiteral("12 groups")}};
   for (const Case& c : cases) {
     show(tk::make<ProxyGroupsSummaryCard>(), DashboardDensity::standard, QSizeF(420, 120));
     setGroups(proxyGroupsOf(c.groups));
-    EXPECT_TRUE(shows(QString::number(c.groups) + QStringLiteral(" groups"))) << c.groups;
+    EXPECT_TRUE(shows(c.count)) << c.groups;
     const int monograms = int(tester.findAll([](tk::Element& e) { return dynamic_cast<const GroupMonogram*>(&e.widget()) != nullptr; }).size());
     EXPECT_EQ(monograms, std::min(c.groups, 4)) << c.groups;
     if (!c.badge.isEmpty()) EXPECT_TRUE(shows(c.badge)) << c.groups;

@@ -45,15 +45,21 @@ class GeneralViewFixture : public AssemblyFixture {
       overrides.append(navigationPagesProvider.overrideWithValue(std::optional<NavigationPages>(shellNavigationPages())));
     }
     app->home = fromTools ? tk::WidgetRef(tk::make<ToolsView>()) : tk::WidgetRef(tk::make<GeneralView>());
+    app->textScaleFactor = textScale;
     app->navigatorKey = tavik::rootNavigatorKey();
     // Above the navigator, so that the scope reaches the pages and sheets it shows too.
-    tk::WidgetRef root = tk::make<AppLocalizationsRoot>(app, [] { return QList<Locale>{Locale{"en", {}, {}}}; });
+    tk::WidgetRef root = tk::make<AppLocalizationsRoot>(app, [language = language] { return QList<Locale>{Locale{language, {}, {}}}; });
     if (!overrides.isEmpty()) root = tk::make<StateScope>(std::move(overrides), root);
     tester.pumpWidget(tk::make<tk::SizedBox>(0.0, 0.0));
     tester.pumpWidget(root);
     tester.pumpAndSettle();
     if (fromTools) ASSERT_TRUE(tapSettled(QStringLiteral("General"))) << probe.describe();
   }
+
+  // The text scale the theme page sets (none: the platform's) and the interface's language, of
+  // the next mount.
+  std::optional<double> textScale;
+  QString language = QStringLiteral("en");
 
   PatchClashConfig patch() { return container().read(patchClashConfigProvider); }
   NetworkProps network() { return container().read(networkSettingProvider); }

@@ -13,6 +13,7 @@
 #include "tests/app/features/general_ui/general_view_fixture.h"
 #include "tests/app/providers/log_capture.h"
 #include "tests/app/tavik_ui/shapes/reference_image.h"
+#include "tests/support/clipped_text.h"
 
 #include <QRegularExpression>
 
@@ -312,7 +313,25 @@ TEST_F(GeneralViewTest, Pictures) {
   for (const tk::Brightness b : {tk::Brightness::light, tk::Brightness::dark}) {
     mount({}, b);
     settleFrames();
-    tavik::expectMatchesReference(tester.render(), b == tk::Brightness::dark ? "general_dark" : "general_light");
+    const char* name = b == tk::Brightness::dark ? "general_dark" : "general_light";
+    tavik::expectMatchesReference(tester.render(), name);
+    test::expectNoClippedText(tester, name);
+  }
+  // The largest text scale the theme page offers, and the languages whose words run longest or
+  // draw in another script: every text whole, nothing drawn over its neighbour.
+  const struct {
+    const char* name;
+    double scale;
+    const char* language;
+  } variants[] = {{"general_scale_140", 1.4, "en"}, {"general_fr", 1, "fr"}, {"general_ru", 1, "ru"}, {"general_ja", 1, "ja"}};
+  for (const auto& v : variants) {
+    SCOPED_TRACE(v.name);
+    textScale = v.scale == 1 ? std::nullopt : std::optional<double>(v.scale);
+    language = QString::fromLatin1(v.language);
+    mount();
+    settleFrames();
+    tavik::expectMatchesReference(tester.render(), v.name);
+    test::expectNoClippedText(tester, v.name);
   }
 }
 

@@ -1,5 +1,5 @@
 // The language choice: which choice a stored locale text marks, what a choice stores, and the
-// labels in the current language.
+// labels: each language named in itself, the default choice in the current language.
 #include "app/features/tools/locale_choice.h"
 
 #include <gtest/gtest.h>
@@ -22,10 +22,10 @@ TEST_F(LocaleChoiceTest, AStoredTextMarksTheSupportedLocaleItResolvesTo) {
   };
   const Case cases[] = {
       {std::nullopt, u"Default"_s},
-      {u"zh_CN"_s, u"Simplified Chinese"_s},  // language and country: the language wins
-      {u"zh_Hant_TW"_s, u"Simplified Chinese"_s},
-      {u"ja"_s, u"Japanese"_s},
-      {u"fr_CA"_s, u"French"_s},
+      {u"zh_CN"_s, u"中文简体"_s},  // language and country: the language wins
+      {u"zh_Hant_TW"_s, u"中文简体"_s},
+      {u"ja"_s, u"日本語"_s},
+      {u"fr_CA"_s, u"Français"_s},
       {u"de"_s, u"English"_s},     // unsupported: the first supported locale
       {u"de_FR"_s, u"English"_s},  // no language matches: the region is not matched to a language-only locale
       {u"en"_s, u"English"_s},     // the same language shown as "Default", but marked as chosen
@@ -44,14 +44,18 @@ TEST_F(LocaleChoiceTest, TheDefaultChoiceStoresNoneAndALanguageItsCode) {
   for (const LocaleChoice& choice : localeChoices()) EXPECT_EQ(currentLocaleChoice(storedLocaleOf(choice)), choice);
 }
 
-TEST_F(LocaleChoiceTest, TheChoicesAreTheDefaultThenTheSevenLanguagesLabelledInTheCurrentLanguage) {
-  QStringList labels;
-  for (const LocaleChoice& choice : localeChoices()) labels.append(localeChoiceLabel(choice));
-  EXPECT_EQ(labels, (QStringList{u"Default"_s, u"English"_s, u"Spanish"_s, u"French"_s, u"Japanese"_s, u"Korean"_s,
-                                 u"Russian"_s, u"Simplified Chinese"_s}));
-  loadAppLocalizations(Locale{u"ja"_s, {}, {}});
-  EXPECT_EQ(localeChoiceLabel(std::nullopt), u"デフォルト"_s);
-  EXPECT_EQ(localeChoiceLabel(Locale{u"zh"_s, {}, {}}), u"簡体字中国語"_s);
+// A reader looks for their own language's name, whatever the interface shows now.
+TEST_F(LocaleChoiceTest, TheChoicesAreTheDefaultThenTheSevenLanguagesEachNamedInItself) {
+  const QStringList native{u"English"_s, u"Español"_s, u"Français"_s, u"日本語"_s, u"한국어"_s,
+                           u"Русский"_s, u"中文简体"_s};
+  for (const char* current : {"en", "ja", "ru"}) {
+    SCOPED_TRACE(current);
+    loadAppLocalizations(Locale{QString::fromLatin1(current), {}, {}});
+    QStringList labels;
+    for (const LocaleChoice& choice : localeChoices()) labels.append(localeChoiceLabel(choice));
+    EXPECT_EQ(labels.mid(1), native);
+  }
+  EXPECT_EQ(localeChoiceLabel(std::nullopt), u"По умолчанию"_s) << "the default choice in the current language";
 }
 
 }  // namespace

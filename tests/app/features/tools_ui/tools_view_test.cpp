@@ -96,7 +96,7 @@ TEST_F(ToolsViewTest, ChoosingJapaneseRelabelsTheDestinationsAtOnceAndDefaultSto
     mountShell(width);
     ASSERT_TRUE(probe.shows(u"Dashboard"_s)) << probe.describe();
     ASSERT_TRUE(tapSettled(u"Language"_s));
-    ASSERT_TRUE(tapSettled(u"Japanese"_s)) << probe.describe();
+    ASSERT_TRUE(tapSettled(u"日本語"_s)) << probe.describe();
     EXPECT_EQ(settings().locale, std::optional<QString>(u"ja"_s));
     EXPECT_TRUE(probe.shows(u"ダッシュボード"_s) && probe.shows(u"ツール"_s)) << probe.describe();
     EXPECT_FALSE(probe.shows(u"Dashboard"_s));
