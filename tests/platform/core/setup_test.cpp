@@ -250,7 +250,7 @@ TEST(ConfigLookup, FindsNamesAddedAfterTheIndex) {
   EXPECT_EQ(config.proxy("g"), nullptr);
   EXPECT_EQ(config.group("g")->proxies.front(), "p0");
   config.proxies.push_back({});
-  config.proxies.back().name = "added";
+  config.proxies.edit().back().name = "added";
   for (const bool indexed : {false, true}) {
     if (indexed) config.index();
     ASSERT_NE(config.proxy("added"), nullptr) << indexed;
