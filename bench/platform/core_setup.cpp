@@ -1,7 +1,8 @@
 // config.setup as the core takes it (the profile read, converted, compiled and swapped in, with
 // the listener off), for doubling numbers of groups, hosts and proxies; proxy.list's reply built
 // for as many proxies; and the core's resident memory once the end-to-end suite's subscription of
-// 10,000 proxies is applied.
+// 10,000 proxies is applied, and once a heavy user's (20,000 proxies, 500 groups, 100,000 rules)
+// is, with the overlay the program sends beside it.
 
 #include <benchmark/benchmark.h>
 
@@ -23,6 +24,8 @@ namespace {
 
 using ovplat::core::Json;
 using ovprofiles::groupsText;
+using ovprofiles::heavyProfileText;
+using ovprofiles::heavyProxiesAndGroupsText;
 using ovprofiles::hostsText;
 using ovprofiles::proxiesText;
 using ovprofiles::subscriptionText;
@@ -35,8 +38,8 @@ std::string writeProfile(const std::string& text) {
   return written == ssize_t(text.size()) ? std::string(name) : std::string();
 }
 
-Json setupCall(const std::string& path) {
-  return {{"id", "1"}, {"method", "config.setup"}, {"arguments", {{"base", {{"path", path}, {"overlay", ""}}}}}};
+Json setupCall(const std::string& path, const std::string& overlay = {}) {
+  return {{"id", "1"}, {"method", "config.setup"}, {"arguments", {{"base", {{"path", path}, {"overlay", overlay}}}}}};
 }
 
 void setupOf(benchmark::State& state, const std::function<std::string(int)>& text) {
@@ -78,25 +81,36 @@ double residentMiB() {
   return double(pages) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
-// Once: the resident memory the subscription adds to an idle core, and the time it takes.
-void BM_TenThousandProxySubscription(benchmark::State& state) {
-  const std::string path = writeProfile(subscriptionText(10000));
+// Once: the resident memory a subscription adds to an idle core, and the time it takes.
+void residentAfterSetup(benchmark::State& state, const std::string& text, const std::string& overlay) {
+  const std::string path = writeProfile(text);
   for (auto _ : state) {
     boost::asio::io_context io;
     malloc_trim(0);
     const double before = residentMiB();
     ovplat::core::Core core(io);
     const auto started = std::chrono::steady_clock::now();
-    const Json reply = core.handle(setupCall(path));
+    const Json reply = core.handle(setupCall(path, overlay));
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     if (reply.contains("error")) state.SkipWithError(reply["error"].dump().c_str());
     state.counters["apply_s"] = seconds;
     state.counters["core_MiB"] = residentMiB();
     state.counters["added_MiB"] = residentMiB() - before;
+    // What the heap holds (its pages that are not in use count in core_MiB alone).
+    const struct mallinfo2 heap = mallinfo2();
+    state.counters["heap_MiB"] = double(heap.uordblks + heap.hblkhd) / (1024.0 * 1024.0);
   }
   unlink(path.c_str());
 }
+
+void BM_TenThousandProxySubscription(benchmark::State& state) { residentAfterSetup(state, subscriptionText(10000), {}); }
 BENCHMARK(BM_TenThousandProxySubscription)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The program's overlay of a subscription repeats its proxies and groups.
+void BM_HeavySubscription(benchmark::State& state) {
+  residentAfterSetup(state, heavyProfileText(), heavyProxiesAndGroupsText());
+}
+BENCHMARK(BM_HeavySubscription)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

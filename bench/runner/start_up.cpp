@@ -39,6 +39,7 @@
 #include "e2e/program.h"
 #include "platform/native_gui/x_server.h"
 #include "runner/x_windows.h"
+#include "support/core_profiles.h"
 #include "support/loopback.h"
 
 namespace {
@@ -397,32 +398,6 @@ qint64 childNamed(qint64 pid, const QByteArray& name) {
   return -1;
 }
 
-// A profile as a heavy user's subscription serves it: 20,000 Shadowsocks proxies in 500 select
-// groups of 40, and 100,000 rules that send domains and address ranges to those groups. Every
-// server is a loopback address, and no group tests its members on its own: applied and idle, it
-// sends nothing anywhere.
-QByteArray heavyProfileYaml() {
-  constexpr int kProxies = 20000, kGroups = 500, kMembers = 40, kRules = 100000;
-  QByteArray y = "mode: rule\nproxies:\n";
-  y.reserve(16 << 20);
-  for (int i = 0; i < kProxies; ++i)
-    y += "  - {name: heavy-" + QByteArray::number(i) + ", type: ss, server: 127.0." + QByteArray::number(i / 250) +
-         "." + QByteArray::number(i % 250 + 1) + ", port: " + QByteArray::number(20000 + i % 20000) +
-         ", cipher: aes-128-gcm, password: secret" + QByteArray::number(i) + ", udp: true}\n";
-  y += "proxy-groups:\n";
-  for (int g = 0; g < kGroups; ++g) {
-    y += "  - {name: Group " + QByteArray::number(g) + ", type: select, proxies: [";
-    for (int m = 0; m < kMembers; ++m) y += (m ? ", heavy-" : "heavy-") + QByteArray::number(g * kMembers + m);
-    y += "]}\n";
-  }
-  y += "rules:\n";
-  for (int r = 0; r < kRules; ++r)
-    y += r % 2 ? "  - DOMAIN-SUFFIX,host" + QByteArray::number(r) + ".example.org,Group " + QByteArray::number(r % kGroups) + "\n"
-               : "  - IP-CIDR,100." + QByteArray::number(64 + (r >> 16) % 64) + "." + QByteArray::number((r >> 8) & 255) +
-                     "." + QByteArray::number(r & 255) + "/32,Group " + QByteArray::number(r % kGroups) + "\n";
-  y += "  - MATCH,DIRECT\n";
-  return y;
-}
 constexpr int kHeavyGroups = 500;
 SubscriptionServer* heavySubscription = nullptr;
 
@@ -578,7 +553,7 @@ int main(int argc, char** argv) {
   if (sessionBus.isEmpty()) fprintf(stderr, "no session bus (dbus-daemon): the program starts without one\n");
   else if (!startTrayHost(tray)) fprintf(stderr, "no status-area host: closing the window ends the program\n");
   SubscriptionServer served(profileYaml(1000)), small(profileYaml(kSmallProxies)), large(profileYaml(kLargeProxies)),
-      heavy(heavyProfileYaml());
+      heavy(QByteArray::fromStdString(ovprofiles::heavyProfileText()));
   heavySubscription = &heavy;
   subscription = &served;
   smallSubscription = &small;

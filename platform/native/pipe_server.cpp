@@ -104,8 +104,17 @@ Status PipeServer::send(std::string frame) {
     if (_stopping) return Error("the pipe server is closed");
     if (_clientFd < 0) return Error("no client is connected to the pipe");
     const uint32_t n = uint32_t(frame.size());
-    std::string framed(reinterpret_cast<const char*>(&n), 4);
-    framed += frame;
+    std::string framed;
+    framed.reserve(4 + frame.size());
+    framed.append(reinterpret_cast<const char*>(&n), 4).append(frame);
+    // Nothing queued: written here at once, so a small call waits for no wake-up of the
+    // pipe's thread; what the socket does not take (or a failure, which that thread reports)
+    // is left to it.
+    if (_outgoing.empty()) {
+      const ssize_t wrote = ::send(_clientFd, framed.data(), framed.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+      if (wrote == ssize_t(framed.size())) return {};
+      _written = wrote > 0 ? size_t(wrote) : 0;  // the front's bytes already written
+    }
     _outgoing.push_back(std::move(framed));
   }
   wake();

@@ -445,6 +445,41 @@ TEST_F(PipeTest, AnotherAccountIsRefusedEvenPastTheFileModes) {
     EXPECT_EQ(events[0].kind, IpcEventKind::connected);
 }
 
+// A frame the socket cannot take at once goes out whole from the pipe's thread, and a small one
+// sent after it waits behind it rather than being written first.
+TEST_F(PipeTest, FramesArriveWholeAndInOrderPastAFullSocket) {
+    constexpr size_t kBig = 4 << 20;
+    std::vector<char> buffer(kBig + 64);  // before the fork: the child allocates nothing
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) ::_exit(1);
+        // Each frame reported as its length, its first byte and its last.
+        for (int frame = 0; frame < 3; ++frame) {
+            uint32_t length = 0;
+            if (::recv(fd, &length, 4, MSG_WAITALL) != 4 || length > buffer.size()) ::_exit(2);
+            if (::recv(fd, buffer.data(), length, MSG_WAITALL) != ssize_t(length)) ::_exit(3);
+            const char seen[6] = {char(length), char(length >> 8), char(length >> 16), char(length >> 24), buffer[0],
+                                  buffer[length - 1]};
+            [[maybe_unused]] ssize_t w = ::write(reportWrite, seen, sizeof seen);
+        }
+        ::_exit(0);
+    }
+    ASSERT_TRUE(waitForEvents(1));
+    server->send(QByteArray("a"));
+    QByteArray big(qsizetype(kBig), 'b');
+    big.back() = 'B';
+    server->send(big);
+    server->send(QByteArray("c"));
+    const auto seen = [](uint32_t length, char first, char last) {
+        return std::string(reinterpret_cast<const char*>(&length), 4) + first + last;
+    };
+    EXPECT_EQ(awaitReport(reportRead, child), seen(1, 'a', 'a') + seen(uint32_t(kBig), 'b', 'B') + seen(1, 'c', 'c'));
+}
+
 TEST_F(PipeTest, AnOversizedFrameDropsTheClientWithAnError) {
     // A whole frame, then the length prefix of a 2 GiB one.
     const pid_t child = spawnClient(path, std::nullopt, framed("x") + std::string("\xff\xff\xff\x7f", 4), 3000, reportWrite);

@@ -242,6 +242,38 @@ TEST(JsonObjectBuilder, RepeatedKeysAsAssignmentGivesThem) {
   }
 }
 
+// The configuration as read and the one compiled from it hold one copy of the proxies and rules;
+// where compiling changes a list (a rule set's entries in place of its rule) the compiled one has
+// its own and the one as read keeps what was written.
+TEST(CompiledConfig, SharesTheListsAsReadUntilCompilingChangesThem) {
+  const TempDir dir;
+  dir.write("set.txt", "x.test\ny.test\n");
+  const struct {
+    const char* what;
+    std::string text;
+    size_t writtenRules, compiledRules;
+    size_t matchOfX;  // the rule that x.test matches
+  } cases[] = {
+      {"plain rules", proxiesText(3) + "rules:\n  - DOMAIN,a.test,p0\n  - MATCH,p1\n", 2, 2, 1},
+      {"a rule set", proxiesText(3) + "rule-providers:\n  set: {type: file, path: set.txt, behavior: domain, format: text}\n"
+                                     "rules:\n  - RULE-SET,set,p0\n  - MATCH,p1\n", 2, 3, 0},
+  };
+  for (const auto& c : cases) {
+    const ovplat::core::CompiledConfig compiled = ovplat::core::compileSetup({dir.write("p.yaml", c.text), "", dir.path});
+    const ovplat::core::Config& base = *compiled.base;
+    const ovplat::core::Config& routed = *compiled.config;
+    EXPECT_EQ(base.proxies.data(), routed.proxies.data()) << c.what;
+    ASSERT_EQ(base.rules.size(), c.writtenRules) << c.what;
+    ASSERT_EQ(routed.rules.size(), c.compiledRules) << c.what;
+    EXPECT_EQ(base.rules.data() == routed.rules.data(), c.writtenRules == c.compiledRules) << c.what;
+    EXPECT_EQ(base.rules[0].type, c.writtenRules == c.compiledRules ? "DOMAIN" : "RULE-SET") << c.what;
+    // The matcher reads the compiled rules.
+    ovplat::core::MatchInput in;
+    in.host = "x.test";
+    EXPECT_EQ(compiled.matcher.match(in), std::optional<size_t>(c.matchOfX)) << c.what;
+  }
+}
+
 // Lookups by name stay right when a list grows after it was indexed, and again once re-indexed.
 TEST(ConfigLookup, FindsNamesAddedAfterTheIndex) {
   ovplat::core::Config config = ovplat::core::parseConfig(proxiesText(3) + "proxy-groups:\n  - {name: g, type: select, proxies: [p0]}\n");
@@ -250,7 +282,7 @@ TEST(ConfigLookup, FindsNamesAddedAfterTheIndex) {
   EXPECT_EQ(config.proxy("g"), nullptr);
   EXPECT_EQ(config.group("g")->proxies.front(), "p0");
   config.proxies.push_back({});
-  config.proxies.back().name = "added";
+  config.proxies.edit().back().name = "added";
   for (const bool indexed : {false, true}) {
     if (indexed) config.index();
     ASSERT_NE(config.proxy("added"), nullptr) << indexed;

@@ -131,12 +131,12 @@ void indexByName(const std::vector<Def>& list, std::unordered_map<std::string, u
 
 }  // namespace
 
-const ProxyDef* Config::proxy(const std::string& name) const { return findByName(proxies, proxyIndex, name); }
+const ProxyDef* Config::proxy(const std::string& name) const { return findByName(proxies.get(), proxyIndex, name); }
 
 const GroupDef* Config::group(const std::string& name) const { return findByName(groups, groupIndex, name); }
 
 void Config::index() {
-  indexByName(proxies, proxyIndex);
+  indexByName(proxies.get(), proxyIndex);
   indexByName(groups, groupIndex);
 }
 
@@ -341,12 +341,15 @@ Config readConfig(const YAML::Node& root) {
       readRules(entry.second, c.subRules[name], name);
     }
   }
-  if (const YAML::Node list = root["rules"]) readRules(list, c.rules, std::string());
+  if (const YAML::Node list = root["rules"]) readRules(list, c.rules.edit(), std::string());
   try {
-    linkSubRules(c.rules, c.subRules);
+    linkSubRules(c.rules.edit(), c.subRules);
   } catch (const std::invalid_argument& e) {
     throw ConfigError(e.what());
   }
+  // Kept for the configuration's life: no room past the last entry.
+  c.proxies.edit().shrink_to_fit();
+  c.rules.edit().shrink_to_fit();
   return c;
 }
 

@@ -28,6 +28,7 @@
 #include "platform/core/lib/ntp.h"
 #include "platform/core/lib/route/rules.h"
 #include "platform/core/lib/route/sniffer.h"
+#include "platform/core/lib/shared_vector.h"
 #include "platform/core/lib/tun/tun_config.h"
 
 namespace ovplat::core {
@@ -130,9 +131,10 @@ struct Config {
   DnsConfig dns;
   std::map<std::string, HostsEntry> hosts;  // by lower-case name
   std::map<std::string, std::string> authentication;  // user to password
-  std::vector<ProxyDef> proxies;
+  // Shared with the configuration's copies (the one compiled from it) until one changes them.
+  SharedVector<ProxyDef> proxies;
   std::vector<GroupDef> groups;
-  std::vector<Rule> rules;
+  SharedVector<Rule> rules;
   std::map<std::string, std::vector<Rule>> subRules;  // "sub-rules": the lists SUB-RULE rules name
   MitmConfig mitm;
   TunConfig tun;

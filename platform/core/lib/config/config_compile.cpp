@@ -20,7 +20,13 @@ CompiledConfig compileSetup(const SetupSource& source) {
     read.topLevel.erase("rule-providers");
     out.topLevel = std::move(read.topLevel);
     read.config.geo.homeDir = source.homeDir;
-    out.base = std::make_shared<const Config>(std::move(read.config));
+    // The tree is gone, but the entries' own strings lie scattered over its pages and would keep
+    // them: copies made now lie together, and the pages go back whole with the originals.
+    Config& c = read.config;
+    c.proxies = std::vector<ProxyDef>(c.proxies.get());
+    c.rules = std::vector<Rule>(c.rules.get());
+    c.groups = std::vector<GroupDef>(c.groups);
+    out.base = std::make_shared<const Config>(std::move(c));
   }
   ProviderSet::readContents(providers);
   CompiledConfig compiled = compileWith(out.base, std::move(out.topLevel), providers);

@@ -87,10 +87,11 @@ void attachGeodata(Config& config) {
     throw ConfigError(std::string("geodata ") + e.what());
   }
   const GeoData& geo = *config.dns.geo;
-  attachRules(config.rules, geo);
+  std::vector<Rule>& rules = config.rules.edit();
+  attachRules(rules, geo);
   for (auto& [name, list] : config.subRules) attachRules(list, geo);
   // SUB-RULE rules share their lists: give them the lists with the geodata in.
-  linkSubRules(config.rules, config.subRules);
+  linkSubRules(rules, config.subRules);
 }
 
 }  // namespace ovplat::core

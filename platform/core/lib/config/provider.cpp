@@ -441,10 +441,10 @@ Config ProviderSet::withProviders(Config config, const Json& topLevel, const std
     std::vector<Rule> rules;
     rules.reserve(config.rules.size());
     for (uint32_t i = 0; i < config.rules.size(); ++i) {
-      Rule& rule = config.rules[i];
+      const Rule& rule = config.rules[i];  // the configuration as read holds them still
       if (rule.kind != RuleKind::ruleSet) {
-        rule.writtenIndex = i;
-        rules.push_back(std::move(rule));
+        rules.push_back(rule);
+        rules.back().writtenIndex = i;
         continue;
       }
       for (const auto& p : providers)
@@ -456,6 +456,7 @@ Config ProviderSet::withProviders(Config config, const Json& topLevel, const std
               rules.push_back(std::move(*expanded));
             }
     }
+    rules.shrink_to_fit();
     config.rules = std::move(rules);
   }
   // A "rule-set:NAME" policy key stands for the domains of that rule provider: a domain set's

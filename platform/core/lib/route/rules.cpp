@@ -446,16 +446,17 @@ bool matchesRule(const Rule& r, const MatchInput& in, bool* wantsIp) {
   return false;
 }
 
-RuleMatcher::RuleMatcher(const std::vector<Rule>& rules) {
+RuleMatcher::RuleMatcher(const std::vector<Rule>& rules) : _rules(&rules) {
   for (uint32_t i = 0; i < rules.size(); ++i) {
     const Rule& r = rules[i];
     switch (r.kind) {
       case RuleKind::domain: _exact.try_emplace(r.payload, i); break;
       case RuleKind::domainSuffix: _suffix.try_emplace(r.payload, i); break;
       case RuleKind::domainKeyword: _keywords.emplace_back(r.payload, i); break;
-      default: _others.emplace_back(i, r); break;
+      default: _others.push_back(i); break;
     }
   }
+  _others.shrink_to_fit();
 }
 
 std::optional<size_t> RuleMatcher::match(const MatchInput& in, bool* wantsIp) const {
@@ -494,11 +495,11 @@ std::optional<size_t> RuleMatcher::matchFrom(const MatchInput& in, uint32_t from
       if (index >= from && in.host.find(keyword) != std::string_view::npos) best = index;
     }
   }
-  for (const auto& [index, r] : _others) {
+  for (const uint32_t index : _others) {
     if (index >= best) break;
     if (index < from) continue;
     bool wanted = false;
-    const bool hit = matchesRule(r, in, &wanted);
+    const bool hit = matchesRule((*_rules)[index], in, &wanted);
     if (wanted && !askedAt) askedAt = index;
     if (hit) {
       best = index;

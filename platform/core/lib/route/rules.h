@@ -105,6 +105,8 @@ struct MatchInput {
 class RuleMatcher {
 public:
   RuleMatcher() = default;
+  // Refers to `rules`, which stay where they are while the matcher is used (a configuration's
+  // rules do: their buffer never changes once shared).
   explicit RuleMatcher(const std::vector<Rule>& rules);
   // The index of the first matching rule, none when nothing matches. `wantsIp` is set when a
   // rule before the outcome needed the destination's address and the input had only a name:
@@ -126,7 +128,8 @@ private:
   Table _exact;
   Table _suffix;
   std::vector<std::pair<std::string, uint32_t>> _keywords;
-  std::vector<std::pair<uint32_t, Rule>> _others;  // non-domain rules with their index, in order
+  const std::vector<Rule>* _rules = nullptr;
+  std::vector<uint32_t> _others;  // the indexes of the non-domain rules, in order
 };
 
 bool matchesRule(const Rule& rule, const MatchInput& input, bool* wantsIp = nullptr);

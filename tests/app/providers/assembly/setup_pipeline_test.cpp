@@ -51,6 +51,44 @@ TEST_F(SetupPipeline, APlainProfileIsParsedByTheCoreAndAppliedOnce) {
   EXPECT_EQ(coreGroups(), QList<QString>{QStringLiteral("Main")});
 }
 
+// The dashboard's profile card reads these counts: each of the profile's proxies and groups once
+// (the overlay the core gets repeats them), and its rules with the added ones ahead of them.
+TEST_F(SetupPipeline, TheAppliedCountsAreTheProfilesOwn) {
+  const char* const profileText = R"(proxies:
+  - {name: a, type: ss, server: 127.0.0.1, port: 1, cipher: aes-128-gcm, password: x}
+  - {name: b, type: ss, server: 127.0.0.1, port: 2, cipher: aes-128-gcm, password: x}
+  - {name: c, type: ss, server: 127.0.0.1, port: 3, cipher: aes-128-gcm, password: x}
+  - {name: d, type: ss, server: 127.0.0.1, port: 4, cipher: aes-128-gcm, password: x}
+  - {name: e, type: ss, server: 127.0.0.1, port: 5, cipher: aes-128-gcm, password: x}
+proxy-groups:
+  - {name: One, type: select, proxies: [a, b]}
+  - {name: Two, type: select, proxies: [c, d, e]}
+rules:
+  - DOMAIN,a.example,One
+  - DOMAIN-SUFFIX,b.example,Two
+  - IP-CIDR,10.0.0.0/8,DIRECT
+  - MATCH,One
+)";
+  struct Case {
+    const char* name;
+    QList<Rule> added;
+    AppliedConfigCounts counts;
+  };
+  const Case cases[] = {
+      {"the profile alone", {}, {2, 5, 4}},
+      {"with two added rules", {Rule::parse(u"DOMAIN,c.example,Two", 1), Rule::parse(u"DOMAIN,d.example,DIRECT", 2)}, {2, 5, 6}},
+  };
+  safeWriteAsString(appPath().getProfilePath(profile.id), QString::fromUtf8(profileText));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    state.addedRules = c.added;
+    EXPECT_TRUE(run(action().applyProfile(true)));
+    EXPECT_TRUE(feedback->banners.isEmpty()) << feedback->banners.join(u'\n').toStdString();
+    EXPECT_EQ(globalState().appliedConfigCounts, c.counts);
+    EXPECT_EQ(coreGroups(), (QList<QString>{QStringLiteral("One"), QStringLiteral("Two")}));
+  }
+}
+
 TEST_F(SetupPipeline, WithoutAProfileTheInboundConfigurationIsWrittenAndShortCircuited) {
   container().notifier(currentProfileIdProvider).setValue(std::nullopt);
   EXPECT_TRUE(run(action().applyProfile()));
