@@ -14,7 +14,7 @@ namespace ovtuictest {
 
 TuicServer::TuicServer(const ovcoretest::TempDir& dir, std::vector<std::string> extra) {
   static int serial = 0;
-  _log = dir.path + "/tuic-server-" + std::to_string(++serial) + ".log";
+  _log = dir.path + "/test-server-" + std::to_string(++serial) + ".log";
   int out[2];
   if (pipe(out) != 0) throw std::runtime_error("pipe");
   std::vector<std::string> argv = {OV_TUIC_SERVER_PATH, "-users", std::string(kUuid) + ":" + kPassword};
