@@ -76,7 +76,12 @@ TEST(MixedPortProcess, IdleTunnelsHoldLittleMemoryAndGiveItBackWhenTheyEnd) {
   const uint64_t held = core.residentBytes();
   for (const int fd : tunnels) close(fd);
   waitUntilNoConnections(core);
-  const uint64_t after = core.residentBytes();
+  // The core hands the burst's pages back within a second of its end.
+  uint64_t after = core.residentBytes();
+  for (int i = 0; i < 30 && after >= idle + 5 * kMiB; ++i) {
+    usleep(100000);
+    after = core.residentBytes();
+  }
   std::printf("idle core %.1f MiB, with 1000 idle tunnels %.1f MiB, after they ended %.1f MiB\n", double(idle) / kMiB,
               double(held) / kMiB, double(after) / kMiB);
   EXPECT_LT(held, idle + 40 * kMiB);

@@ -2,6 +2,8 @@
 
 #include <boost/asio/dispatch.hpp>
 
+#include <malloc.h>
+
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -83,6 +85,12 @@ void Tracker::tick() {
   _lastTotal = total;
   _lastTotalProxy = totalProxy;
   reportTraffic();
+  // A burst of connections left its buffers' pages in the relay threads' arenas, which free()
+  // does not hand back: once the burst has drained they go back, a second at most after.
+  if (_burst && _open.empty()) {
+    _burst = false;
+    malloc_trim(0);
+  }
   _timer.expires_after(std::chrono::seconds(1));
   _timer.async_wait([this](const boost::system::error_code& ec) {
     if (!ec) tick();
@@ -100,6 +108,7 @@ std::shared_ptr<Connection> Tracker::open(boost::asio::ip::tcp::socket client) {
     c->sourcePort = std::to_string(peer.port());
   }
   _open.emplace(c->id, c);
+  if (_open.size() >= kBurst) _burst = true;
   return c;
 }
 

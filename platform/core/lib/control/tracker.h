@@ -144,6 +144,8 @@ private:
   TrafficFigures _rate, _rateProxy, _lastTotal, _lastTotalProxy;
   std::function<void(Json)> _sink;
   Json _closedSinceReport = Json::array();  // the announced connections that ended, final counts
+  static constexpr size_t kBurst = 64;  // open at once: their end gives the heap's free pages back
+  bool _burst = false;
 };
 
 std::string newConnectionId();
