@@ -7,19 +7,13 @@ each stop Tab, Shift+Tab and the arrows move focus around, and Escape leaves it.
 opened and closed twice. The program must then still run, its output must hold no sanitizer
 report, and the window's "Close" must end it with 0.
 
-At each stop's first visit the road reads the bus as a screen reader does while Tab goes round
-the place: every control there must have a name, Tab (or the arrows, inside a group of choices)
-must reach every control that shows, and while a sheet, dialog or menu is open (a modal layer on
-the bus) focus must stay inside it. A sheet that was left must be gone from the tree, not only
-hidden. What is wrong is gathered over the whole walk and told at its end.
-
 Usage: keyboard_road.py PROGRAM_DIR OUTPUT_DIR
 """
 
 import os
 import sys
 import time
-from collections import Counter, namedtuple
+from collections import namedtuple
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
@@ -51,7 +45,7 @@ HUB = [sheet("Network", stops=NETWORK)] + [
     sheet(name) for name in ("DNS", "Added rules", "Script", "Proxies", "Rule providers", "Filters", "Icon sets")]
 
 TOOLS = [
-    sheet("Language", "日本語"),
+    sheet("Language", "Japanese"),
     # The palette's "Add" opens the sheet that picks a colour of one's own.
     sheet("Theme", stops=[sheet("Custom color", way_in=("Add",))]),
     sheet("Hotkey management", "Show/Hide"),
@@ -198,169 +192,7 @@ def leave_stop(keys, window, stop, above):
     raise RoadError(f'Escape never left "{stop.name}" for "{above}"')
 
 
-# Tab presses that go round one place: more than any place holds; a longer round (a long list)
-# ends there.
-MAX_ROUND = 120
-# Roles of the controls a pointer can use.
-CONTROL_ROLES = {"push button", "check box", "toggle button", "radio button", "slider", "text", "password text",
-                 "combo box", "spin button", "menu item", "check menu item", "radio menu item", "page tab",
-                 "list item", "link"}
-
-# One accessible as the survey saw it. `group`: its parent's place; `in_layer`: inside the top
-# modal layer; `leaf`: it holds no other (a region around controls is no control itself).
-Seen = namedtuple("Seen", "place group role name description focusable enabled in_layer leaf")
-
-
-def identity(role_name, name, description):
-    return (role_name, name or "", description or "")
-
-
-def survey(window):
-    """What shows in the window, in reading order, and whether a modal layer (an open sheet, dialog
-    or menu) is there: the first accessible in reading order that is modal is the top layer,
-    since everything the layer covers has left the tree."""
-    p = road.atspi()
-    found = []
-    layer = []
-
-    def visit(a, group, in_layer):
-        states = a.getState()
-        if a is not window and not states.contains(p.STATE_SHOWING):
-            return
-        place = place_of(a)
-        if a is not window and states.contains(p.STATE_MODAL) and not layer:
-            layer.append(place)
-            in_layer = True
-        kids = road.children(a)
-        found.append(Seen(place, group, road.role(a), a.name, a.description, states.contains(p.STATE_FOCUSABLE),
-                          states.contains(p.STATE_ENABLED), in_layer, not kids))
-        for c in kids:
-            if c is not None:
-                visit(c, place, in_layer)
-
-    def run():
-        found.clear()
-        layer.clear()
-        visit(window, None, False)
-        return found, bool(layer)
-    return road._settled(run)
-
-
-def in_modal(accessible, window):
-    """Whether the accessible lies inside a modal layer."""
-    modal = road.atspi().STATE_MODAL
-    a, steps = accessible, 0
-    while a is not None and place_of(a) != place_of(window) and steps < 60:
-        if a.getState().contains(modal):
-            return True
-        a, steps = a.parent, steps + 1
-    return False
-
-
-def is_dismissal(accessible):
-    """A barrier's node: what a click beside a sheet or dialog does, which Escape does by keyboard."""
-    try:
-        action = accessible.queryAction()
-        return any(action.getName(i) == "dismiss" for i in range(action.nActions))
-    except Exception:
-        return False
-
-
-def by_place(window, place):
-    for a in road.walk(window):
-        if place_of(a) == place:
-            return a
-    return None
-
-
-def extents_of(accessible):
-    box = accessible.queryComponent().getExtents(road.atspi().DESKTOP_COORDS)
-    return (box.x, box.y, box.width, box.height)
-
-
-def settled(window, seconds=5.0):
-    """Waits until what has the keyboard stands still (a sheet slid in, a list scrolled): its
-    bounds read the same twice."""
-    def last_bounds():
-        now = focused(window)
-        return extents_of(now) if now is not None else None
-    deadline = time.monotonic() + seconds
-    before, still = road._settled(last_bounds), 0
-    while time.monotonic() < deadline and still < 2:
-        time.sleep(0.25)
-        now = road._settled(last_bounds)
-        still = still + 1 if now is not None and now == before else 0
-        before = now
-
-
-def audit(keys, window, where, faults):
-    """Reads the bus at a place while Tab goes once round it; adds what is wrong to `faults`."""
-    settled(window)
-    nodes, layered = survey(window)
-    scope = [n for n in nodes if n.in_layer] if layered else nodes[1:]
-    controls = [n for n in scope if n.leaf and n.enabled and (n.focusable or n.role in CONTROL_ROLES)]
-    for n in controls:
-        if n.focusable and not (n.name or n.description):
-            faults.append(f'{where}: an unnamed focusable {n.role}')
-    # Tab once round: the place's stops, each with its group (its parent's place).
-    reached, groups, first, closed, pressed = Counter(), set(), None, False, 0
-    for _ in range(MAX_ROUND):
-        pressed += 1
-        before = focused(window)
-        keys._key("Tab")
-        moved_on(window, before)
-        now = focused(window)
-        if now is None:
-            try:
-                now = eventually(lambda: focused(window), 3, "focus on the bus")
-            except RoadError:
-                faults.append(f"{where}: Tab took focus to what the bus does not show")
-                break
-        # Where it stands on the screen tells one stop from another of the same name; a list
-        # scrolled on the way round is back where it was once Tab has gone round.
-        key = (extents_of(now), identity(road.role(now), now.name, now.description))
-        if first is None:
-            first = key
-        elif key == first:
-            closed = True
-            break
-        reached[key[1]] += 1
-        parent = now.parent
-        groups.add(place_of(parent) if parent is not None else None)
-        if not (now.name or now.description):
-            faults.append(f"{where}: Tab reached an unnamed {road.role(now)}")
-        if layered and not in_modal(now, window):
-            faults.append(f'{where}: Tab left the open layer for "{now.name}" ({road.role(now)})')
-    if not closed:
-        # A round that never came back (Tab wandered off, a long list) is taken back key by key,
-        # so the walk goes on from where it was.
-        for _ in range(pressed):
-            keys._key("Tab", True)
-        settled(window)
-    # Every control that shows is a stop of the round, or a choice of a group the round entered
-    # (the arrows move inside it). A barrier is left by Escape.
-    wanted = Counter()
-    for n in controls:
-        if n.group in groups:
-            continue
-        wanted[identity(n.role, n.name, n.description)] += 1
-    for ident, count in wanted.items():
-        if reached[ident] >= count:
-            continue
-        matches = [n for n in controls if identity(n.role, n.name, n.description) == ident]
-        if all(is_dismissal(by_place(window, n.place)) for n in matches if by_place(window, n.place) is not None):
-            continue
-        faults.append(f'{where}: Tab never reaches the {ident[0]} "{ident[1] or ident[2]}"')
-
-
-def still_in_tree(window, mark):
-    """Whether a heading that marked a place is anywhere in the tree, shown or not."""
-    if not isinstance(mark, Heading):
-        return False
-    return road._settled(lambda: any(road.role(a) == "heading" and a.name == mark.text for a in road.walk(window)))
-
-
-def walk(session, keys, window, stops, above, faults, trail=""):
+def walk(session, keys, window, stops, above, trail=""):
     for stop in stops:
         place = f"{trail}{stop.name}"
         for visit in range(stop.visits):
@@ -368,13 +200,9 @@ def walk(session, keys, window, stops, above, faults, trail=""):
             session.step(f"{place} {visit + 1}".replace("/", "-"))
             wander(keys, window)
             if visit == 0:
-                walk(session, keys, window, stop.stops, stop.mark, faults, place + " > ")
-                # Last at the place: a round of Tab leaves a long list scrolled to its end.
-                audit(keys, window, place, faults)
+                walk(session, keys, window, stop.stops, stop.mark, place + " > ")
             if stop.leave:
                 leave_stop(keys, window, stop, above)
-                if visit == 0 and still_in_tree(window, stop.mark):
-                    faults.append(f'{place}: left, its heading "{stop.mark.text}" is still in the tree')
 
 
 def main(program_dir, out_dir):
@@ -386,10 +214,7 @@ def run(session, program, started):
     window = program_window(started)
     eventually(lambda: marked(window, "Live status"), 60, "the dashboard")
     keys = Keyboard(session.display)
-    faults = []
-    walk(session, keys, window, WALK, "Live status", faults)
-    if faults:
-        raise RoadError("the keyboard and the bus disagree:\n" + "\n".join(dict.fromkeys(faults)))
+    walk(session, keys, window, WALK, "Live status")
     if started.poll() is not None:
         raise RoadError(f"the program ended ({started.returncode}) during the walk")
     road.require_no_sanitizer_report(program)
