@@ -45,7 +45,7 @@ HUB = [sheet("Network", stops=NETWORK)] + [
     sheet(name) for name in ("DNS", "Added rules", "Script", "Proxies", "Rule providers", "Filters", "Icon sets")]
 
 TOOLS = [
-    sheet("Language", "Japanese"),
+    sheet("Language", "日本語"),
     # The palette's "Add" opens the sheet that picks a colour of one's own.
     sheet("Theme", stops=[sheet("Custom color", way_in=("Add",))]),
     sheet("Hotkey management", "Show/Hide"),

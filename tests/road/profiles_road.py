@@ -177,6 +177,17 @@ def destination(window, name):
     return buttons[0] if buttons else None
 
 
+def covering_close(window):
+    """The "Close" of the dialog or sheet over the page, or None: the window's caption has a
+    "Close" of its own, a child of the frame itself."""
+    for a in road.walk(window):
+        if a.name == "Close" and road.role(a) == "push button" and offers_press(a):
+            parent = a.parent
+            if parent is not None and road.role(parent) != "frame":
+                return a
+    return None
+
+
 def destination_selected(window, name):
     """Whether the navigation marks `name` as the current destination."""
     button = destination(window, name)

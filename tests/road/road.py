@@ -119,8 +119,21 @@ def press_until_effect(target, effect, what, timeout=30, again=5, act=None):
 
 def reach(window, name, arrived, timeout=60):
     """Presses the navigation's destination `name` until `arrived()` holds; its value."""
-    from profiles_road import destination  # the roads' shared finders, which build on this module
-    return press_until_effect(lambda: destination(window, name), arrived, f'the "{name}" page', timeout=timeout)
+    from profiles_road import covering_close, destination  # the roads' shared finders, which build on this module
+    closed_at = [0.0]
+
+    def target():
+        found = destination(window, name)
+        # A dialog or sheet over the page keeps the navigation from the bus, as from the pointer:
+        # it is closed first, as a user would, once every two seconds while it closes.
+        if found is None and time.monotonic() - closed_at[0] > 2:
+            close = covering_close(window)
+            if close is not None:
+                closed_at[0] = time.monotonic()
+                press(close)
+        return found
+
+    return press_until_effect(target, arrived, f'the "{name}" page', timeout=timeout)
 
 
 def start_proxy(window, timeout=120, start="Start", stop="Stop", dashboard="Dashboard"):
