@@ -177,11 +177,11 @@ def destination(window, name):
     return buttons[0] if buttons else None
 
 
-def covering_close(window):
-    """The "Close" of the dialog or sheet over the page, or None: the window's caption has a
-    "Close" of its own, a child of the frame itself."""
+def covering_close(window, close="Close"):
+    """The `close` button (in the interface's language) of the dialog or sheet over the page, or
+    None: the window's caption has one of its own, a child of the frame itself."""
     for a in road.walk(window):
-        if a.name == "Close" and road.role(a) == "push button" and offers_press(a):
+        if a.name == close and road.role(a) == "push button" and offers_press(a):
             parent = a.parent
             if parent is not None and road.role(parent) != "frame":
                 return a
@@ -194,10 +194,10 @@ def destination_selected(window, name):
     return button is not None and road.has_state(button, road.atspi().STATE_SELECTED)
 
 
-def go_to(window, name, arrived=None, timeout=60):
+def go_to(window, name, arrived=None, timeout=60, close="Close"):
     """The destination `name` pressed until `arrived()` holds (by default: until the navigation
-    marks it current); its value."""
-    return road.reach(window, name, arrived or (lambda: destination_selected(window, name)), timeout)
+    marks it current); its value. A dialog or sheet over the page is closed by its `close`."""
+    return road.reach(window, name, arrived or (lambda: destination_selected(window, name)), timeout, close)
 
 
 def press_named(window, name, seconds=20):

@@ -117,8 +117,9 @@ def press_until_effect(target, effect, what, timeout=30, again=5, act=None):
     raise RoadError("timed out pressing for " + what + (f" (last error: {last_error})" if last_error else ""))
 
 
-def reach(window, name, arrived, timeout=60):
-    """Presses the navigation's destination `name` until `arrived()` holds; its value."""
+def reach(window, name, arrived, timeout=60, close="Close"):
+    """Presses the navigation's destination `name` until `arrived()` holds; its value. A dialog or
+    sheet over the page is closed first by its `close` button (in the interface's language)."""
     from profiles_road import covering_close, destination  # the roads' shared finders, which build on this module
     closed_at = [0.0]
 
@@ -127,10 +128,10 @@ def reach(window, name, arrived, timeout=60):
         # A dialog or sheet over the page keeps the navigation from the bus, as from the pointer:
         # it is closed first, as a user would, once every two seconds while it closes.
         if found is None and time.monotonic() - closed_at[0] > 2:
-            close = covering_close(window)
-            if close is not None:
+            button = covering_close(window, close)
+            if button is not None:
                 closed_at[0] = time.monotonic()
-                press(close)
+                press(button)
         return found
 
     return press_until_effect(target, arrived, f'the "{name}" page', timeout=timeout)

@@ -50,7 +50,7 @@ def main(session, program, story):
 
     # The mixed port, on the general page and in the running core.
     port = str(state["mixed_port"])
-    go_to(window, t("tools"), lambda: pressable(window, t("general")))
+    go_to(window, t("tools"), lambda: pressable(window, t("general")), close=t("close"))
     press_for(window, t("general"), lambda: row_reading(window, t("port"), port),
               f'the general page\'s "{t("port")}" reading {port}')
     session.step("port")
@@ -60,7 +60,7 @@ def main(session, program, story):
     eventually(lambda: listening(int(port)), 60, f"the core listening on the mixed port {port}")
 
     # The DNS override.
-    go_to(window, t("tools"), lambda: pressable(window, t("advancedConfig")))
+    go_to(window, t("tools"), lambda: pressable(window, t("advancedConfig")), close=t("close"))
     press_for(window, t("advancedConfig"), lambda: pressable(window, "DNS"), "the hub's DNS")
     press_for(window, "DNS", lambda: pressable(window, "Nameserver"), 'the DNS page\'s "Nameserver"')
     press_for(window, "Nameserver", lambda: showing(window, state["nameserver"]),
@@ -71,14 +71,14 @@ def main(session, program, story):
 
     # The profiles: the restored subscription beside the custom profile, still current.
     custom = state["custom_profile"]
-    go_to(window, t("dashboard"), lambda: pressable(window, t("switchProfile")))
+    go_to(window, t("dashboard"), lambda: pressable(window, t("switchProfile")), close=t("close"))
     press_for(window, t("switchProfile"), lambda: cards(window) and selected(pressable(window, custom)),
               f'"{state["restored_profile"]}" beside the current "{custom}"')
     session.step("profiles")
     press_for(window, t("close"), lambda: not cards(window), "the profiles sheet closed")
 
     # The custom group's selection.
-    go_to(window, t("proxies"), lambda: header_button(window, t("showLess")) or header_button(window, t("showMore")))
+    go_to(window, t("proxies"), lambda: header_button(window, t("showLess")) or header_button(window, t("showMore")), close=t("close"))
     unfold_group(window, t("showMore"), t("showLess"))
     eventually(lambda: selected(proxy_card(window, state["custom_selected"])), 60,
                f'"{state["custom_selected"]}" selected in "{state["custom_group"]}"')
