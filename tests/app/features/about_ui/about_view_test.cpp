@@ -3,6 +3,10 @@
 // stored, a link asking before it opens, and its pictures.
 #include "app/features/about/ui/about_view.h"
 
+#include <QElapsedTimer>
+
+#include <algorithm>
+
 #include "app/common/app_update.h"
 #include "app/common/ui/dialogs_feedback.h"
 #include "app/common/task_runner.h"
@@ -57,10 +61,17 @@ class AboutViewTest : public ToolsFixture {
   bool checking() { return container().read(loadingProvider(LoadingTag::checkUpdate)); }
   // Turns the loop (the reply arrives on it) and the fake clock (the busy flag stays up a second
   // at least) until `done` holds.
+  // The feed's deadline runs on the test's clock: it moves no faster than the real one, so
+  // a loaded machine's slow local reply cannot pass the deadline in a burst of loop turns.
   bool settleUntil(const std::function<bool()>& done) {
+    QElapsedTimer real;
+    real.start();
+    qint64 moved = 0;
     return turnLoopUntil(
         [&] {
-          clock.advance(std::chrono::milliseconds(100));
+          const qint64 step = std::min<qint64>(100, real.elapsed() - moved);
+          clock.advance(std::chrono::milliseconds(step));
+          moved += step;
           tester.pump();
           return done();
         },
