@@ -10,7 +10,6 @@
 #include "app/features/connection/http_segment_flag.h"
 #include "app/features/connection/ui/requests_parts.h"
 #include "app/features/connection/ui/tracker_clock.h"
-#include "app/models/connection_query.h"
 #include "app/providers/actions/core.h"
 #include "app/providers/app_state.h"
 #include "app/providers/config.h"
